@@ -120,6 +120,8 @@ inline bool DeadlineReached(uint32_t now, uint32_t deadline) {
 inline uint32_t TimeUntil(uint32_t now, uint32_t deadline) {
   return DeadlineReached(now, deadline) ? 0u : deadline - now;
 }
+// The engine treats a time of 0 as "never set", so a clock that wraps skips it.
+inline uint32_t SkipZeroTime(uint32_t t) { return t != 0 ? t : 1u; }
 
 // --------------------------------------------------------- message boxes
 
@@ -166,6 +168,12 @@ struct FrameView {
 // Logical size of the game picture; full screen scales it to the desktop.
 constexpr int kLogicalWidth = 1024;
 constexpr int kLogicalHeight = 768;
+
+// Maps a pixel of a window (or desktop) of windowW x windowH pixels showing
+// the 1024 x 768 picture scaled to fit and centred (letterboxed) back to a
+// logical pixel. False, with (-1, -1), when the pixel is outside the picture
+// or the window has no size. A 1024 x 768 window maps one to one.
+bool MapToLogical(int windowW, int windowH, int x, int y, int* lx, int* ly);
 
 // ------------------------------------------------------------ the platform
 
@@ -218,8 +226,11 @@ class Platform {
   // for a close.
   intptr_t DefWindowProc(WindowHandle window, uint32_t code, uintptr_t wparam, intptr_t lparam);
   // Asks for the close path from outside the window (a signal, the OS's quit
-  // request). Safe from a signal handler.
+  // request). Safe from a signal handler: it only sets a flag, which the next
+  // pump turns into one kMsgClose for the main window (kept until one exists).
   void RequestClose();
+  // True while a RequestClose has not yet become a close message.
+  bool CloseRequested() const { return closeRequested_.load(); }
 
   // Message box: caption and text in Shift-JIS; blocks until answered.
   virtual int MessageBox(WindowHandle owner, const char* textSjis, const char* captionSjis, uint32_t type) = 0;
@@ -249,6 +260,11 @@ class Platform {
   // Backend hooks. PumpEvents moves pending OS events into the queue through
   // the feeders below, without waiting. WaitEvents blocks until an OS event
   // arrives, Wake is called, or timeoutMs passes (UINT32_MAX: no timeout).
+  // Wake may come from any thread and must be sticky: a Wake that lands
+  // before the WaitEvents it is meant for still makes that wait return. A
+  // signal cannot call Wake, so a wait without timeout should also give up
+  // now and then (or watch CloseRequested()) for RequestClose to be seen.
+  // The queue lock is never held while these run.
   virtual void PumpEvents() = 0;
   virtual void WaitEvents(uint32_t timeoutMs) = 0;
   virtual void Wake() = 0;
@@ -257,13 +273,26 @@ class Platform {
   virtual void OnWindowRect(WindowHandle, int /*x*/, int /*y*/, int /*width*/, int /*height*/) {}
 
   // Feeders: the backend reports what the user did, in virtual-key codes and
-  // logical client pixels; the base turns it into messages.
+  // logical client pixels; the base turns it into messages. Main thread only.
+  //  - FeedKey: a down with alt held, or F10, is a sys key down (lparam bit 29
+  //    set with alt); every up is a key up. The OS's repeats (osRepeat) are
+  //    dropped; the base repeats the last key held itself. Shift and Ctrl
+  //    keys also update the mouse flags.
+  //  - FeedMouseButton: a down outside the window (pointer at (-1, -1)) only
+  //    updates the held flags; an up is always sent.
+  //  - FeedMouseMove: a move message only when the position changes; outside
+  //    the window the pointer becomes (-1, -1) and no message is sent.
+  //  - FeedWheel: delta in the engine's units, 120 per notch, above 0 away
+  //    from the user (SDL's wheel.y * 120); 0 sends nothing.
   void FeedKey(uint32_t vk, bool down, bool alt, bool osRepeat);
   void FeedMouseButton(int button, bool down);  // 0 left, 1 right, 2 middle
   void FeedMouseMove(int x, int y, bool inside);
   void FeedWheel(int delta);
   void FeedFocus(bool active);
   void FeedModifiers(bool shift, bool ctrl);
+
+  // Messages waiting in the queue (timer ticks and repeats not included).
+  size_t QueuedCount();
 
   WindowHandle mainWindow_ = kNoWindow;
   WindowProc proc_ = nullptr;
@@ -275,6 +304,11 @@ class Platform {
   // kRepeatInterval; the OS's own repeats are ignored.
   static constexpr uint32_t kRepeatDelay = 500;
   static constexpr uint32_t kRepeatInterval = 33;
+  // Windows timers run no faster than this.
+  static constexpr uint32_t kMinTimerPeriod = 10;
+  // Posts beyond this many waiting messages are refused, as a stuck loop
+  // must not eat all memory.
+  static constexpr size_t kMaxQueued = 10000;
 
  private:
   struct Timer {
@@ -283,12 +317,18 @@ class Platform {
     uint32_t period;
     uint32_t due;
   };
+  // Pumps, turns a close request into a message, makes a due key repeat and
+  // takes the next message (a queued one before a timer tick).
+  bool TakeNext(Message* out);
   void Enqueue(const Message& m);
   bool TakeQueued(Message* out);
   bool TakeTimerTick(uint32_t now, Message* out);
   bool TakeKeyRepeat(uint32_t now);
+  // Milliseconds until the earliest timer tick or key repeat; UINT32_MAX when
+  // neither is scheduled.
   uint32_t NextDeadline(uint32_t now);
   uint32_t MouseFlags() const;
+  void SendDestroy(WindowHandle window);
 
   std::mutex queueLock_;
   std::deque<Message> queue_;
@@ -296,7 +336,9 @@ class Platform {
   std::atomic<bool> closeRequested_{false};
 
   uint32_t heldKey_ = 0;
+  bool heldAlt_ = false;
   uint32_t repeatDue_ = 0;
+  bool destroySent_ = false;
   bool buttons_[3] = {false, false, false};
   bool shift_ = false, ctrl_ = false;
   int lastMoveX_ = -1, lastMoveY_ = -1;
@@ -314,7 +356,14 @@ void Install(std::unique_ptr<Platform> platform);
 std::unique_ptr<Platform> Uninstall();
 
 // Makes the backend BRISEL_PLATFORM names ("sdl", the default, or "headless").
+// nullptr (with the reason on stderr) when the backend cannot start, e.g. a
+// headless script that does not parse.
 std::unique_ptr<Platform> CreateFromEnvironment();
+
+// SIGINT and SIGTERM ask the installed platform for the close path
+// (RequestClose), so an interrupted run still goes through the engine's
+// destroy handling.
+void InstallCloseSignalHandlers();
 
 // ---------------------------------------------------- engine random numbers
 
