@@ -488,10 +488,10 @@ LocalTime Platform::GetLocalTime() {
 
 namespace {
 
-std::unique_ptr<Platform>& Installed() {
-  static std::unique_ptr<Platform> installed;
-  return installed;
-}
+// A plain pointer, which nothing destroys on its own: the platform has to
+// outlive the engine's global objects, and the engine releases it after them
+// (Uninstall from the last global's destructor).
+Platform* gInstalled = nullptr;
 // What a signal handler may look at: a lock-free pointer.
 std::atomic<Platform*> gSignalTarget{nullptr};
 static_assert(std::atomic<Platform*>::is_always_lock_free);
@@ -505,7 +505,7 @@ void OnCloseSignal(int) {
 }  // namespace
 
 Platform& Get() {
-  Platform* p = Installed().get();
+  Platform* p = gInstalled;
   if (!p) {
     std::fprintf(stderr, "brisel: the platform is used before it is installed\n");
     std::abort();
@@ -513,17 +513,20 @@ Platform& Get() {
   return *p;
 }
 
-bool IsInstalled() { return Installed() != nullptr; }
+bool IsInstalled() { return gInstalled != nullptr; }
 
 void Install(std::unique_ptr<Platform> platform) {
   gSignalTarget.store(nullptr);
-  Installed() = std::move(platform);
-  gSignalTarget.store(Installed().get());
+  delete gInstalled;
+  gInstalled = platform.release();
+  gSignalTarget.store(gInstalled);
 }
 
 std::unique_ptr<Platform> Uninstall() {
   gSignalTarget.store(nullptr);
-  return std::move(Installed());
+  std::unique_ptr<Platform> released(gInstalled);
+  gInstalled = nullptr;
+  return released;
 }
 
 void InstallCloseSignalHandlers() {
