@@ -1,0 +1,123 @@
+// The real executable, run headless from an install folder of its own: it
+// starts, runs frames, takes a scripted close and shuts down cleanly.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) ++n;
+  return n;
+}
+
+// The number behind a totals line such as "frames 12"; -1 when it is missing.
+long Total(const std::string& record, const std::string& name) {
+  const std::string key = "\n" + name + " ";
+  const size_t pos = record.find(key);
+  if (pos == std::string::npos) return -1;
+  return std::strtol(record.c_str() + pos + key.size(), nullptr, 10);
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("brisel-e2e-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "install");
+    fs::create_directories(root_ / "lock");
+    fs::copy_file(BRISEL_EXE, root_ / "install" / "brisel");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  int Run(const std::string& script, const std::string& args = "") {
+    { std::ofstream(root_ / "script.txt") << script; }
+    const std::string cmd = "cd / && env BRISEL_PLATFORM=headless BRISEL_LOCK_DIR='" + (root_ / "lock").string() +
+                            "' BRISEL_HEADLESS_SCRIPT='" + (root_ / "script.txt").string() +
+                            "' BRISEL_HEADLESS_RECORD='" + (root_ / "record.txt").string() + "' '" +
+                            (root_ / "install" / "brisel").string() + "' " + args + " > '" +
+                            (root_ / "out.txt").string() + "' 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::set<std::string> InstallFolderFiles() {
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(root_ / "install")) {
+      names.insert(fs::relative(e.path(), root_ / "install").string());
+    }
+    return names;
+  }
+
+  fs::path root_;
+};
+
+TEST_F(EndToEnd, StartsRunsFramesAndClosesCleanly) {
+  // The logo shows for a second, then the demo title; the close comes later.
+  ASSERT_EQ(Run("# close after the title has shown\n1500 close\n"), 0) << ReadAll(root_ / "out.txt");
+  const std::string record = ReadAll(root_ / "record.txt");
+  EXPECT_EQ(Count(record, "window-created"), 1) << record;
+  EXPECT_EQ(Count(record, "window-shown"), 1) << record;
+  EXPECT_EQ(Count(record, "window-hidden"), 1) << record;
+  EXPECT_GE(Total(record, "frames"), 2) << "the logo and the title both showed:\n" << record;
+  EXPECT_GT(Total(record, "dispatched"), 100) << "the frame timer ticked:\n" << record;
+  EXPECT_EQ(Count(record, "messagebox"), 0) << record;
+  // The run lasted until the close, with the frame timer ticking.
+  EXPECT_EQ(Total(record, "time"), 1500) << record;
+
+  // Nothing is written into the install folder but the settings file.
+  std::set<std::string> files = InstallFolderFiles();
+  files.erase("vn_system.dat");
+  EXPECT_EQ(files, std::set<std::string>{"brisel"});
+}
+
+TEST_F(EndToEnd, CompileOnlyLevelEndsAtStartUpWithoutWritingSettings) {
+  ASSERT_EQ(Run("100 close\n", "2"), 0) << ReadAll(root_ / "out.txt");
+  EXPECT_EQ(InstallFolderFiles(), std::set<std::string>{"brisel"});
+}
+
+TEST_F(EndToEnd, SecondInstanceEndsAtOnce) {
+  // The first instance holds the lock while the second one starts.
+  const std::string lockDir = (root_ / "lock").string();
+  const std::string first = "env BRISEL_PLATFORM=headless BRISEL_LOCK_DIR='" + lockDir + "' '" +
+                            (root_ / "install" / "brisel").string() + "' > /dev/null 2>&1 & echo $!";
+  FILE* pipe = ::popen(first.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  int pid = 0;
+  ASSERT_EQ(std::fscanf(pipe, "%d", &pid), 1);
+  ::pclose(pipe);
+  // Give it time to take the lock; without a script it then sits still.
+  bool locked = false;
+  for (int i = 0; i < 100 && !locked; ++i) {
+    ::usleep(20000);
+    for (const auto& e : fs::directory_iterator(lockDir)) locked = locked || e.is_regular_file();
+  }
+  ASSERT_TRUE(locked);
+  ::usleep(200000);
+  EXPECT_EQ(Run("100 close\n"), 0);
+  const std::string record = ReadAll(root_ / "record.txt");
+  EXPECT_EQ(Count(record, "window-created"), 0) << record;
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "SIGTERM takes the close path";
+}
+
+}  // namespace
