@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -30,7 +31,8 @@ struct Seen {
 class SdlBackend : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    // A driver named from outside (x11 under a virtual display) is kept.
+    ::setenv("SDL_VIDEODRIVER", "dummy", 0);
     SdlPlatform::Options options;
     options.windowSurface = GetParam();
     p_ = std::make_unique<SdlPlatform>(options);
@@ -459,6 +461,38 @@ INSTANTIATE_TEST_SUITE_P(Renderers, SdlBackend, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? std::string("WindowSurface") : std::string("SdlRenderer");
                          });
+
+// ---------------------------------------------------------------- signals
+
+intptr_t QuietProc(WindowHandle, uint32_t, uintptr_t, intptr_t) { return 0; }
+
+TEST(SdlSignals, TerminationSignalTakesTheClosePathOfAWaitingLoop) {
+  ::setenv("SDL_VIDEODRIVER", "dummy", 0);
+  Install(CreateSdlPlatform());
+  struct Uninstaller {
+    ~Uninstaller() { Uninstall(); }
+  } uninstall;
+  Platform& p = Get();
+  const WindowHandle window = p.CreateMainWindow("signal", &QuietProc);
+  ASSERT_NE(window, kNoWindow);
+  Message m;
+  while (p.PeekMessage(&m)) {
+  }
+  const uint32_t start = p.Now();
+  // Raised while the loop sleeps in GetMessage with nothing scheduled: only
+  // the bounded wait lets the loop see it.
+  std::thread signaller([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::raise(SIGTERM);
+  });
+  do {
+    ASSERT_EQ(p.GetMessage(&m), 1);
+  } while (m.code == kMsgPaint);
+  signaller.join();
+  EXPECT_EQ(m.code, kMsgClose);
+  EXPECT_EQ(m.window, window);
+  EXPECT_LT(p.Now() - start, 1000u);
+}
 
 // ------------------------------------------------------------ key codes
 
