@@ -16,6 +16,9 @@ class String {
   String();
   explicit String(int capacity);
   String(const char* text, int minimumCapacity);
+  // A copy is sized like String(text, 0). Copy assignment is AssignString:
+  // assigning a string without buffer leaves this one as it is. A moved-from
+  // string has no buffer.
   String(const String& other);
   String(String&& other) noexcept;
   String& operator=(const String& other);
@@ -35,7 +38,8 @@ class String {
   virtual int CompareNoCaseString(const String& other) const;
   virtual int CompareNoCase(const char* other) const;
   // Fills the whole capacity (the last byte becomes NUL) but leaves the
-  // recorded length alone: callers use it to prepare a buffer for writing.
+  // recorded length alone, so GetText and GetLength disagree until the next
+  // cut or assignment.
   virtual void Fill(char ch);
   virtual void Truncate(int pos);
   virtual void KeepRight(int n);
