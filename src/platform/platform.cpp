@@ -497,9 +497,15 @@ std::atomic<Platform*> gSignalTarget{nullptr};
 static_assert(std::atomic<Platform*>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-void OnCloseSignal(int) {
+void OnCloseSignal(int signal) {
   Platform* p = gSignalTarget.load();
-  if (p) p->RequestClose();
+  if (p) {
+    p->RequestClose();
+    return;
+  }
+  // Nothing to close: the signal does what it would have done without us.
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
 }
 
 }  // namespace
