@@ -61,7 +61,7 @@ ResultCode File::Read(void* buffer, int count) {
   bool ok = plat::ReadFile(handle_, buffer, static_cast<size_t>(count), &moved);
   lastTransferred_ = static_cast<int>(moved);
   if (!ok) return ResultIoFailed;
-  // position_ + moved cannot pass INT_MAX for long: a later seek fails first.
+  // Positions are int; past 2 GiB the count stops instead of wrapping.
   position_ = static_cast<int>(std::min<long long>(INT_MAX, static_cast<long long>(position_) + moved));
   if (moved == 0) eof_ = 1;
   return ResultOk;
