@@ -127,7 +127,7 @@ int Application::InitGraphics(plat::WindowHandle window, int width, int height) 
     spareCanvas = display->CreateCanvas(0);
     if (spareCanvas) {
       spareCanvas->Create(1024, 768);
-      spareCanvas->FillRect(0, 0, spareCanvas->GetWidth(), spareCanvas->GetHeight(), 0);
+      spareCanvas->FillRect(0, nullptr);
     }
   }
   return 1;
@@ -209,7 +209,10 @@ void Application::SetWaitTime(uint16_t ms) {
 void Application::SnapshotScreen(char /*hideOverlays*/) {
   // Hiding the volume display and the quick notice joins here with the anime
   // layer; until then there is nothing drawn over the picture to hide.
-  if (sceneCanvas && screenCanvas) sceneCanvas->Blt(0, 0, screenCanvas, 0, 0, 1024, 768);
+  if (sceneCanvas && screenCanvas) {
+    const plat::Rect whole{0, 0, 1024, 768};
+    sceneCanvas->Blt(0, 0, screenCanvas, &whole);
+  }
 }
 
 Canvas* Application::ComposeScene() {

@@ -10,7 +10,7 @@ namespace {
 void ShowPicture(uint32_t colour) {
   Canvas* canvas = gApplication.screenCanvas;
   if (!canvas || !gApplication.display) return;
-  canvas->FillRect(0, 0, canvas->GetWidth(), canvas->GetHeight(), colour);
+  canvas->FillRect(colour, nullptr);
   gApplication.display->PresentAll();
 }
 }  // namespace

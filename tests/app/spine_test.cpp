@@ -326,7 +326,7 @@ TEST_F(SpineTest, LowColourDesktopWarnsOnceAndDrawsIn16Bits) {
   EXPECT_EQ(gApplication.displayBits, 16);
   EXPECT_EQ(gApplication.glyphTextMode, 0);
   ASSERT_NE(gApplication.screenCanvas, nullptr);
-  EXPECT_EQ(gApplication.screenCanvas->GetBits(), 16);
+  EXPECT_EQ(gApplication.screenCanvas->GetFormat(), PixelFormatRgb555);
 
   // A second set-up keeps the display and makes no second pair of work
   // canvases.
