@@ -78,6 +78,10 @@ class Display {
   // Registered surfaces and canvases (the primary included).
   int SurfaceCount() const { return registryCount_; }
   int RegistryCapacity() const { return registryCapacity_; }
+  // Entry i of the registry, null when free or out of range.
+  Surface* RegistryEntry(int i) const {
+    return registry_ && i >= 0 && i < registryCapacity_ ? registry_[i] : nullptr;
+  }
 
  protected:
   // Makes the class for kind and registers it; the shared body of the
