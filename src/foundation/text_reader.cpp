@@ -164,9 +164,9 @@ ResultCode TextReader::SetDefaultDelimiters() { return SetDelimiters(kDefaultDel
 
 ResultCode TextReader::ReadTokenBounded(char* dst, int dstSize) {
   if (dst == nullptr) return ResultNullArgument;
-  if (GetData() == nullptr || !delimiters_) return ResultNoData;
   if (dstSize < 1) return ResultBadArgument;
   dst[0] = '\0';
+  if (GetData() == nullptr || !delimiters_) return ResultNoData;
   if (Begin().AtEnd()) return ResultSeekOutOfRange;
   SkipDelimiters(delimiters_.get(), delimiterCount_);
   if (Begin().AtEnd()) return ResultSeekOutOfRange;

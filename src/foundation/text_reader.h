@@ -54,11 +54,11 @@ class TextReader : public MemoryFile {
   // copy fails (the reader then has no delimiters).
   virtual ResultCode SetDelimiters(const char* set);
   virtual ResultCode SetDefaultDelimiters();
-  // The next token: ResultNullArgument for a null dst; ResultNoData (5)
-  // without text or without delimiters; ResultBadArgument for dstSize < 1;
+  // The next token: ResultNullArgument for a null dst; ResultBadArgument for
+  // dstSize < 1; ResultNoData (5) without text or without delimiters;
   // ResultSeekOutOfRange (16) when the text ends before a token starts;
-  // otherwise ReadUntilBounded with the reader's delimiters. dst is always
-  // terminated when it can be.
+  // otherwise ReadUntilBounded with the reader's delimiters. Past the first
+  // two checks dst is terminated, whatever the result.
   virtual ResultCode ReadTokenBounded(char* dst, int dstSize);
   // LFs passed so far (0-based line of the cursor).
   virtual int GetLine();

@@ -148,6 +148,7 @@ TEST(TextReader, RefusesWhatItCannotRead) {
   char buf[8] = "old";
   TextReader empty;
   EXPECT_EQ(empty.ReadToken(buf), ResultNoData);
+  EXPECT_STREQ(buf, "") << "terminated even when there is nothing to read";
   EXPECT_EQ(empty.ReadTokenBounded(nullptr, 8), ResultNullArgument);
 
   TextReader r;
