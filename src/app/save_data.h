@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "foundation/scrambler.h"
 
@@ -297,7 +298,7 @@ class SaveDataStore {
   void SetPlayTimeStamp(uint32_t* stamp);
 
   // The path WriteFile and ReadFile use (engine spelling).
-  const char* FilePath() const;
+  std::string FilePath() const;
 
   int loaded = 0;
   SaveRecord current;
@@ -311,10 +312,9 @@ class SaveDataStore {
   // from then on the slots are authoritative and LoadSlot never reads the
   // file over them.
   bool slotsSettled_ = false;
-  char filePath_[1024] = {};
+  std::string filePath_;
   RestoreServices* services_ = nullptr;
   uint32_t* stamp_ = nullptr;
-  mutable char defaultPath_[1024] = {};
 };
 
 extern SaveDataStore gSaveDataStore;
