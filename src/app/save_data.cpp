@@ -158,20 +158,24 @@ int SaveDataStore::ReadFile() {
     if (r == ResultEntryTooLarge || (r == ResultNullArgument && plat::PathExists(path))) MoveFileAside(path);
     return 0;
   }
+  const int taken = TakeFileImage(&raw);
+  // A file that did not decode, or is not exactly a save file's size, goes
+  // aside so the next save cannot bury it.
+  if (taken != 1 || static_cast<uint32_t>(raw.GetSize()) != kFileSize) MoveFileAside(path);
+  return taken;
+}
+
+int SaveDataStore::TakeFileImage(MemoryFile* raw) {
   BinaryBuffer plain;
-  if (scrambler.DecodeStream(&raw, &plain) != ResultOk) {
-    MoveFileAside(path);
-    return 0;
-  }
+  if (raw == nullptr || scrambler.DecodeStream(raw, &plain) != ResultOk) return 0;
   // A short file still gives the slots it holds, the last one perhaps only
-  // in part; the file itself goes aside so the next save cannot bury it.
+  // in part.
   const uint32_t n = std::min(static_cast<uint32_t>(plain.GetSize()), kPayloadSize);
   const uint8_t* src = plain.GetData();
   for (uint32_t at = 0, slot = 0; at < n; at += SaveRecord::kSize, ++slot) {
     std::memcpy(slots[slot].Bytes(), src + at, std::min(SaveRecord::kSize, n - at));
     slots[slot].Sanitise();
   }
-  if (static_cast<uint32_t>(raw.GetSize()) != kFileSize) MoveFileAside(path);
   loaded = 1;
   return 1;
 }

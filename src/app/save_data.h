@@ -19,6 +19,7 @@
 
 #include "foundation/scrambler.h"
 
+class MemoryFile;
 class RestoreServices;
 
 class SaveRecord {
@@ -280,6 +281,9 @@ class SaveDataStore {
   // be (slots untouched). A file of the wrong size or that does not decode
   // is moved aside first; a short one still gives the slots it holds.
   int ReadFile();
+  // The decoding half of ReadFile: a whole file's bytes in raw. 1 when they
+  // decoded (a short file fills the slots it covers), 0 when not.
+  int TakeFileImage(MemoryFile* raw);
   // The current record into slot n with the date and play time, then the
   // file. 0 for a bad slot or a failed write (the save screen warns).
   int SaveSlot(int n);
