@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/memory_file.h"
 #include "script/opcodes.h"
 
 namespace {
@@ -112,6 +113,40 @@ ScenarioCheck CheckScenarioContent(const uint8_t* content, size_t size) {
       return Fault(check, ScenarioBadJumpTarget, j);
   }
   return check;
+}
+
+int FinishScenarioContent(BinaryBuffer* stream, const char* const* labelNames, const int32_t* labelOffsets,
+                          int labelCount, const char* const* strings, int stringCount) {
+  if (!stream || !stream->GetData() || labelCount < 0 || stringCount < 0) return -1;
+  if (labelCount > kScenarioMaxLabels || stringCount > kScenarioMaxStrings) return -1;
+  if ((labelCount > 0 && (!labelNames || !labelOffsets)) || (stringCount > 0 && !strings)) return -1;
+  const int32_t labelTable = stream->GetPosition();
+  if (labelTable < kScenarioCodeStart) return -1;
+  auto usable = [](const char* text) { return text && text[0] != '\0' && std::strlen(text) <= kScenarioMaxText; };
+
+  stream->ClearError();
+  for (int i = 0; i < labelCount; ++i) {
+    if (!usable(labelNames[i]) || labelOffsets[i] < kScenarioCodeStart || labelOffsets[i] >= labelTable) return -1;
+    stream->PutString(labelNames[i]);
+    stream->PutI32(labelOffsets[i]);
+  }
+  stream->PutI8(0);
+  const int32_t stringTable = stream->GetPosition();
+  for (int i = 0; i < stringCount; ++i) {
+    if (!usable(strings[i])) return -1;
+    stream->PutString(strings[i]);
+  }
+  stream->PutI8(0);
+  if (stream->HasError()) return -1;
+  const int32_t end = stream->GetPosition();
+  if (end > kScenarioMaxContent) return -1;
+
+  stream->Seek(0);
+  stream->PutI32(labelTable);
+  stream->PutI32(stringTable);
+  stream->PutI32(0);
+  stream->Seek(end);
+  return stream->HasError() ? -1 : end;
 }
 
 const char* ScenarioFaultText(ScenarioFault fault) {

@@ -71,6 +71,20 @@ struct ScenarioCheck {
 // shorter than 1000 bytes, whose final 0 byte is the content's last byte.
 ScenarioCheck CheckScenarioContent(const uint8_t* content, size_t size);
 
+class BinaryBuffer;
+
+// Ends the content being written into stream: the header's room is bytes 0
+// to 11 and the code, OpEnd included, runs from 12 up to the cursor. Writes
+// the label table and the string table behind the code and fills the header
+// with their offsets, leaving the cursor at the end of the content. Returns
+// the content's length, or -1 when the tables do not fit the buffer or would
+// break the format: a null or empty text (an empty one ends the table for
+// the reader), a text or name of 1000 bytes or more, more labels or texts
+// than the limits, a label offset outside the code, more than 3,000,000
+// bytes, or a cursor before 12.
+int FinishScenarioContent(BinaryBuffer* stream, const char* const* labelNames, const int32_t* labelOffsets,
+                          int labelCount, const char* const* strings, int stringCount);
+
 // A short readable account of a fault, in ASCII, for the message box and
 // the log.
 const char* ScenarioFaultText(ScenarioFault fault);
