@@ -90,8 +90,8 @@ ResultCode ForBlitRows(Canvas& canvas, int x, int y, Surface* src, const plat::R
 }
 
 template <class Pixel, class RowFn>
-ResultCode ForMaskedBlitRows(Canvas& canvas, int x, int y, Surface* src, const plat::Rect* srcRect, Surface* mask,
-                             int maskX, int maskY, RowFn rowFn) {
+ResultCode ForMaskedBlitRows(Canvas& canvas, int x, int y, Surface* src, const plat::Rect* srcRect,
+                             Surface* mask, int maskX, int maskY, RowFn rowFn) {
   if (!src || !mask) return ResultNullArgument;
   plat::Rect r;
   Canvas::ResolveSourceRect(&r, srcRect, src);
@@ -141,7 +141,8 @@ ResultCode DissolveStep(Canvas& canvas, int x, int y, Surface* src, const plat::
 // Steps outside 0..15 draw nothing, so only the part of the range inside
 // them is run (a range of billions of steps costs sixteen at most).
 template <class Pixel>
-ResultCode DissolveRange(Canvas& canvas, int x, int y, Surface* src, const plat::Rect* srcRect, int from, int to) {
+ResultCode DissolveRange(Canvas& canvas, int x, int y, Surface* src, const plat::Rect* srcRect, int from,
+                         int to) {
   if (from > to) return ResultBadArgument;
   if (!src) return ResultNullArgument;
   const int first = from < 0 ? 0 : from;

@@ -26,7 +26,9 @@ using Span = blit_frame::Span<uint16_t>;
 constexpr uint32_t Red5(uint32_t p) { return (p >> 10) & 31u; }
 constexpr uint32_t Green5(uint32_t p) { return (p >> 5) & 31u; }
 constexpr uint32_t Blue5(uint32_t p) { return p & 31u; }
-constexpr uint16_t Pixel5(uint32_t r, uint32_t g, uint32_t b) { return static_cast<uint16_t>((r << 10) | (g << 5) | b); }
+constexpr uint16_t Pixel5(uint32_t r, uint32_t g, uint32_t b) {
+  return static_cast<uint16_t>((r << 10) | (g << 5) | b);
+}
 
 // A colour reference's top five bits of each byte.
 constexpr uint16_t ColourTo555(ColourRef c) {
@@ -51,7 +53,8 @@ constexpr Table3 MakeTable3(F f) {
   Table3 t{};
   for (int a = 0; a < 32; ++a)
     for (int b = 0; b < 32; ++b)
-      for (int c = 0; c < 32; ++c) t[static_cast<size_t>(a * 1024 + b * 32 + c)] = static_cast<uint8_t>(f(a, b, c));
+      for (int c = 0; c < 32; ++c)
+        t[static_cast<size_t>(a * 1024 + b * 32 + c)] = static_cast<uint8_t>(f(a, b, c));
   return t;
 }
 
@@ -205,9 +208,10 @@ ResultCode Canvas16::Sepia(const plat::Rect* rect) {
   constexpr float kBlueWeight = 0.11f;
   constexpr float kInv64 = 1.0f / 64.0f;
   return ForEachPixel(*this, rect, [](uint16_t p) {
-    const double y = (kRedWeight * static_cast<double>(Red5(p)) + kGreenWeight * static_cast<double>(Green5(p)) +
-                      kBlueWeight * static_cast<double>(Blue5(p))) *
-                     kInv64;
+    const double y =
+        (kRedWeight * static_cast<double>(Red5(p)) + kGreenWeight * static_cast<double>(Green5(p)) +
+         kBlueWeight * static_cast<double>(Blue5(p))) *
+        kInv64;
     // At most 60 * 31 / 64, so every field stays within five bits.
     return Pixel5(static_cast<uint32_t>(y * 60.0), static_cast<uint32_t>(y * 50.0),
                   static_cast<uint32_t>(y * 36.0));
@@ -349,15 +353,17 @@ ResultCode Canvas16::BltKeyedAlpha(int x, int y, Surface* src, const plat::Rect*
                                    ColourRef alpha) {
   const uint16_t k = ColourTo555(key);
   const uint16_t a = ColourTo555(alpha);
-  return ForEachBlitPixel(*this, x, y, src, srcRect,
-                          [k, a](uint16_t d, uint16_t p) { return p != k ? Lookup(BlendTable5, d, p, a) : d; });
+  return ForEachBlitPixel(*this, x, y, src, srcRect, [k, a](uint16_t d, uint16_t p) {
+    return p != k ? Lookup(BlendTable5, d, p, a) : d;
+  });
 }
 
 ResultCode Canvas16::BltChecker(int x, int y, Surface* src, const plat::Rect* srcRect) {
   return blit_frame::CheckerCopy<uint16_t>(*this, x, y, src, srcRect, [](uint16_t) { return true; });
 }
 
-ResultCode Canvas16::BltDissolveRange(int x, int y, Surface* src, const plat::Rect* srcRect, int from, int to) {
+ResultCode Canvas16::BltDissolveRange(int x, int y, Surface* src, const plat::Rect* srcRect, int from,
+                                      int to) {
   return blit_frame::DissolveRange<uint16_t>(*this, x, y, src, srcRect, from, to);
 }
 
@@ -394,8 +400,8 @@ ResultCode Canvas16::BltHalf(int x, int y, Surface* src, const plat::Rect* srcRe
   return BltAlpha(x, y, src, srcRect, 0x7F7F7Fu);
 }
 
-ResultCode Canvas16::BltMasked(int x, int y, Surface* src, const plat::Rect* srcRect, Surface* mask, int maskX,
-                               int maskY) {
+ResultCode Canvas16::BltMasked(int x, int y, Surface* src, const plat::Rect* srcRect, Surface* mask,
+                               int maskX, int maskY) {
   return ForMaskedBlitRows<uint16_t>(*this, x, y, src, srcRect, mask, maskX, maskY, [](const Span& s) {
     for (int j = 0; j < s.width; ++j) s.dst[j] = Lookup(BlendTable5, s.dst[j], s.src[j], s.mask[j]);
   });
@@ -416,8 +422,8 @@ ResultCode Canvas16::BltMaskedMultiply(int x, int y, Surface* src, const plat::R
   });
 }
 
-ResultCode Canvas16::BltMaskLevel(int x, int y, Surface* src, const plat::Rect* srcRect, Surface* mask, int maskX,
-                                  int maskY, int level) {
+ResultCode Canvas16::BltMaskLevel(int x, int y, Surface* src, const plat::Rect* srcRect, Surface* mask,
+                                  int maskX, int maskY, int level) {
   // Only the five-bit blue field is compared, so only levels 0..31 match.
   const int64_t wanted = level;
   return ForMaskedBlitRows<uint16_t>(*this, x, y, src, srcRect, mask, maskX, maskY, [wanted](const Span& s) {
@@ -433,8 +439,8 @@ ResultCode Canvas16::BltDodge(int, int, Surface*, const plat::Rect*) { return Un
 ResultCode Canvas16::BltDodgeKeyed(int, int, Surface*, const plat::Rect*, ColourRef) { return Unlock(); }
 ResultCode Canvas16::DodgeColour(int, int, ColourRef, const plat::Rect*) { return Unlock(); }
 
-ResultCode Canvas16::BltMaskedDodge(int x, int y, Surface* src, const plat::Rect* srcRect, Surface* mask, int maskX,
-                                    int maskY) {
+ResultCode Canvas16::BltMaskedDodge(int x, int y, Surface* src, const plat::Rect* srcRect, Surface* mask,
+                                    int maskX, int maskY) {
   return BltMasked(x, y, src, srcRect, mask, maskX, maskY);
 }
 

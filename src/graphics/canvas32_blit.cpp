@@ -59,7 +59,8 @@ constexpr DodgeTable MakeDodgeTable() {
   for (int s = 0; s < 256; ++s) {
     for (int d = 0; d < 256; ++d) {
       const double v = static_cast<double>(d + 1) / static_cast<double>(256 - s) * 255.0;
-      t[static_cast<size_t>(s)][static_cast<size_t>(d)] = static_cast<uint8_t>(v >= 255.0 ? 255 : static_cast<int>(v));
+      t[static_cast<size_t>(s)][static_cast<size_t>(d)] =
+          static_cast<uint8_t>(v >= 255.0 ? 255 : static_cast<int>(v));
     }
   }
   return t;
@@ -113,7 +114,8 @@ ResultCode Canvas32::BltChecker(int x, int y, Surface* src, const plat::Rect* sr
   return blit_frame::CheckerCopy<uint32_t>(*this, x, y, src, srcRect, [](uint32_t) { return true; });
 }
 
-ResultCode Canvas32::BltDissolveRange(int x, int y, Surface* src, const plat::Rect* srcRect, int from, int to) {
+ResultCode Canvas32::BltDissolveRange(int x, int y, Surface* src, const plat::Rect* srcRect, int from,
+                                      int to) {
   return blit_frame::DissolveRange<uint32_t>(*this, x, y, src, srcRect, from, to);
 }
 
@@ -172,8 +174,8 @@ ResultCode Canvas32::BltHalf(int x, int y, Surface* src, const plat::Rect* srcRe
   return BltAlpha(x, y, src, srcRect, 0x7F7F7Fu);
 }
 
-ResultCode Canvas32::BltMasked(int x, int y, Surface* src, const plat::Rect* srcRect, Surface* mask, int maskX,
-                               int maskY) {
+ResultCode Canvas32::BltMasked(int x, int y, Surface* src, const plat::Rect* srcRect, Surface* mask,
+                               int maskX, int maskY) {
   return ForMaskedBlitRows<uint32_t>(*this, x, y, src, srcRect, mask, maskX, maskY, [](const Span& s) {
     for (int j = 0; j < s.width; ++j) s.dst[j] = BlendMasked(s.dst[j], s.src[j], s.mask[j]);
   });
@@ -198,8 +200,8 @@ ResultCode Canvas32::BltMaskedOpacity(int x, int y, Surface* src, const plat::Re
   });
 }
 
-ResultCode Canvas32::BltMaskedThenMultiply(int x, int y, Surface* src, const plat::Rect* srcRect, Surface* mask,
-                                           int maskX, int maskY) {
+ResultCode Canvas32::BltMaskedThenMultiply(int x, int y, Surface* src, const plat::Rect* srcRect,
+                                           Surface* mask, int maskX, int maskY) {
   return ForMaskedBlitRows<uint32_t>(*this, x, y, src, srcRect, mask, maskX, maskY, [](const Span& s) {
     for (int j = 0; j < s.width; ++j) {
       const uint32_t p = s.src[j];
@@ -213,7 +215,9 @@ ResultCode Canvas32::BltMaskedMultiply(int x, int y, Surface* src, const plat::R
                                        int maskX, int maskY) {
   // Three truncating divisions in the order written; the result never
   // exceeds the source channel.
-  auto channel = [](uint32_t d, uint32_t s, uint32_t m) { return ((d * s / 255) * (255 - m)) / 255 + (m * s) / 255; };
+  auto channel = [](uint32_t d, uint32_t s, uint32_t m) {
+    return ((d * s / 255) * (255 - m)) / 255 + (m * s) / 255;
+  };
   return ForMaskedBlitRows<uint32_t>(*this, x, y, src, srcRect, mask, maskX, maskY, [channel](const Span& s) {
     for (int j = 0; j < s.width; ++j) {
       const uint32_t d = s.dst[j], p = s.src[j], m = s.mask[j];
@@ -223,8 +227,8 @@ ResultCode Canvas32::BltMaskedMultiply(int x, int y, Surface* src, const plat::R
   });
 }
 
-ResultCode Canvas32::BltMaskLevel(int x, int y, Surface* src, const plat::Rect* srcRect, Surface* mask, int maskX,
-                                  int maskY, int level) {
+ResultCode Canvas32::BltMaskLevel(int x, int y, Surface* src, const plat::Rect* srcRect, Surface* mask,
+                                  int maskX, int maskY, int level) {
   // A level outside 0..255 matches no blue byte.
   const int64_t wanted = level;
   return ForMaskedBlitRows<uint32_t>(*this, x, y, src, srcRect, mask, maskX, maskY, [wanted](const Span& s) {
@@ -273,8 +277,8 @@ ResultCode Canvas32::DodgeColour(int x, int y, ColourRef colour, const plat::Rec
   return Unlock();
 }
 
-ResultCode Canvas32::BltMaskedDodge(int x, int y, Surface* src, const plat::Rect* srcRect, Surface* mask, int maskX,
-                                    int maskY) {
+ResultCode Canvas32::BltMaskedDodge(int x, int y, Surface* src, const plat::Rect* srcRect, Surface* mask,
+                                    int maskX, int maskY) {
   return ForMaskedBlitRows<uint32_t>(*this, x, y, src, srcRect, mask, maskX, maskY, [](const Span& s) {
     for (int j = 0; j < s.width; ++j) {
       const uint32_t m = s.mask[j];
@@ -286,8 +290,8 @@ ResultCode Canvas32::BltMaskedDodge(int x, int y, Surface* src, const plat::Rect
   });
 }
 
-ResultCode Canvas32::BltMaskedOverlayGrey(int x, int y, Surface* src, const plat::Rect* srcRect, Surface* mask,
-                                          int maskX, int maskY) {
+ResultCode Canvas32::BltMaskedOverlayGrey(int x, int y, Surface* src, const plat::Rect* srcRect,
+                                          Surface* mask, int maskX, int maskY) {
   constexpr float kInv255 = 1.0f / 255.0f;
   return ForMaskedBlitRows<uint32_t>(*this, x, y, src, srcRect, mask, maskX, maskY, [](const Span& s) {
     for (int j = 0; j < s.width; ++j) {
