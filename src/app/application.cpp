@@ -221,20 +221,6 @@ Canvas* Application::ComposeScene() {
   return sceneCanvas;
 }
 
-int Application::OpenGraphicsPack() {
-  // The pack reader has not landed: pictures are loose files.
-  looseImages = 1;
-  return 0;
-}
-
-int Application::OpenSoundPack() {
-  // Without the sound library there is no device and no pack: sounds would be
-  // read as loose files.
-  looseSounds = 1;
-  soundManager.Init(nullptr);
-  return 0;
-}
-
 // The music services stand in until the sound library lands: with no device
 // there is no stream to set, stop or feed, and no track to start.
 void Application::SetChannelVolume(uint32_t, int) {}

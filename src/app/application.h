@@ -71,6 +71,19 @@ class Application {
   // Data location.
   int OpenGraphicsPack();
   int OpenSoundPack();
+  // The mounted volume labelled discLabel (ASCII case ignored), searched
+  // anew at every call: 1 and its root (ending with '/') in *root, or 0.
+  int FindDiscDrive(String* root);
+  // root + "setup/" + folder + "/" + name on the game disc; 0 (and *out
+  // empty) without a disc or for a name that is not inside its folder.
+  int DiscPath(String* out, const char* folder, const char* name);
+  // The music file name in install/bgm, else on the disc: 1 and its path.
+  int FindBgmFile(String* outPath, const char* name);
+
+  // Image service.
+  int LoadImage(Canvas* dst, const char* name);
+  int ImageExists(const char* name);
+  void MakeThumbnail(Canvas* src, Canvas* dst, int maxWidth, int maxHeight);
 
   // Music services the window procedure and the frame pass use.
   void SetChannelVolume(uint32_t handleOrChannel, int volume);
@@ -127,7 +140,14 @@ class Application {
   ScreenFactory screenFactory = nullptr;
   Display* (*displayFactory)(int desktopBits) = nullptr;
   int displayResult = 0;
+
+  // The sound pack handed to the sound manager (empty: sounds are loose).
+  String soundPackPath;
 };
+
+// Whether a name from a script or the data stays inside the folder it is
+// looked up in: not empty, not absolute, no drive colon, no ".." component.
+bool IsNameInsideFolder(const char* name);
 
 // Splits an executable path at the native '/': the folder with its trailing
 // separator, and the file name. A plain byte search, since the folder may be
