@@ -181,8 +181,6 @@ class SaveDataTest : public ::testing::Test {
 
 TEST_F(SaveDataTest, AccessorsReachTheirOffsets) {
   SaveRecord r;
-  r.Clear();
-  std::memset(r.Bytes(), 0, SaveRecord::kSize);
   struct Field {
     const char* name;
     void (*set)(SaveRecord*);
