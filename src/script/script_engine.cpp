@@ -20,7 +20,13 @@ constexpr int kMaxLineMapFile = kScenarioMaxContent;
 
 constexpr int32_t kSpriteStartX[10] = {200, 400, 600, 200, 400, 200, 400, 600, 200, 400};
 
-ScriptServices gDefaultServices;
+// The engine is a global object destroyed after the entry function returns,
+// and its destructor still calls on its services: the default ones must
+// outlive every other global, so they are made once and never destroyed.
+ScriptServices* DefaultServices() {
+  static ScriptServices* const services = new ScriptServices;
+  return services;
+}
 
 std::string FolderPath(const char* name) {
   std::string path = gApplication.installFolder.TextOrEmpty();
@@ -46,7 +52,7 @@ void ScriptServices::FadeOutBgm(int) { gApplication.StopBgm(1); }
 
 // ---------------------------------------------------------------- object
 
-ScriptEngine::ScriptEngine() : services(&gDefaultServices) {
+ScriptEngine::ScriptEngine() : services(DefaultServices()) {
   for (int i = 0; i < kScenarioLineCount; ++i) scenarioLineIds[i] = 1211 + i;
   for (int32_t& entry : imageUseList) entry = -1;
 }

@@ -9,8 +9,9 @@ class MessageWindow {
   virtual ~MessageWindow() = default;
   int Init() { return 1; }
   void SetFaceIfInstalled(const char* face) {
-    std::strncpy(faceName, face ? face : "", sizeof faceName - 1);
-    faceName[sizeof faceName - 1] = '\0';
+    const size_t length = face ? strnlen(face, sizeof faceName - 1) : 0;
+    if (length) std::memcpy(faceName, face, length);
+    faceName[length] = '\0';
   }
   void SetColourSet(int index) { colourSet = (index >= 0 && index <= 4) ? index : 0; }
   void Release() {}
