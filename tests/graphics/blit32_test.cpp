@@ -208,6 +208,7 @@ TEST_F(Blit32Test, ClippingEdgeCasesAndTheClippedAwayResult) {
       {"a source rectangle from left -3 starts at x + 3", 20, 0, true, {-3, 0, 10, 2}, ResultOk, 23, 10, 0},
       {"entirely to the right: width negative only", 105, 0, false, {}, ResultOk, 0, 0, 0},
       {"at the right edge exactly: width 0", 100, 0, false, {}, ResultOk, 0, 0, 0},
+      {"at the bottom-right corner exactly: both 0", 100, 2, false, {}, ResultOk, 0, 0, 0},
       {"below and to the right: both negative", 105, 5, false, {}, ResultClippedAway, 0, 0, 0},
       {"above and to the left: both negative", -105, -5, false, {}, ResultClippedAway, 0, 0, 0},
       {"below only: height negative, width positive", 0, 3, false, {}, ResultOk, 0, 0, 0},
