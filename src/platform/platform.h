@@ -232,6 +232,11 @@ class Platform {
   // True while a RequestClose has not yet become a close message.
   bool CloseRequested() const { return closeRequested_.load(); }
 
+  // Draws a line of text (Shift-JIS) at (x, y) of the window's client area,
+  // outside the game picture's own drawing (the compiler's progress line).
+  // A backend without a way to show it does nothing.
+  virtual void DrawStatusText(WindowHandle /*window*/, int /*x*/, int /*y*/, const char* /*textSjis*/) {}
+
   // Message box: caption and text in Shift-JIS; blocks until answered.
   virtual int MessageBox(WindowHandle owner, const char* textSjis, const char* captionSjis, uint32_t type) = 0;
 

@@ -2,6 +2,8 @@
 // layout, so a change here changes the file format.
 #include "script/opcodes.h"
 
+#include "foundation/memory_file.h"
+
 namespace {
 
 using K = OperandKind;
@@ -271,4 +273,28 @@ int InstructionLength(const uint8_t* code, size_t end, size_t offset) {
     at += static_cast<size_t>(n);
   }
   return static_cast<int>(at - offset);
+}
+
+int WriteOperand(BinaryBuffer* out, OperandKind kind, int64_t value) {
+  if (!out) return 0;
+  switch (kind) {
+    case K::U8: return out->PutI8(value);
+    case K::U16:
+    case K::StringVar: return out->PutI16(value);
+    case K::I32:
+    case K::TextRef:
+    case K::CodeRef:
+    case K::MessageNumber: return out->PutI32(value);
+    default: return 0;
+  }
+}
+
+int WriteTaggedPayload(BinaryBuffer* out, OperandKind kind, uint8_t tag, int64_t value) {
+  if (!out || (kind != K::ValueOperand && kind != K::FlagRef && kind != K::StrOperand)) return 0;
+  // The reader's own rule decides the width, so writer and reader cannot part.
+  const uint8_t probe[5] = {tag, 0, 0, 0, 0};
+  const int length = OperandLength(kind, probe, sizeof probe);
+  if (length == 3) return out->PutI16(value);
+  if (length == 5) return out->PutI32(value);
+  return 0;
 }

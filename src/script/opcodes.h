@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class BinaryBuffer;
+
 // One-byte instruction codes. Codes without an enumerator are written by no
 // compiler; the interpreter passes over them without reading operands.
 enum ScriptOpcode : uint8_t {
@@ -248,6 +250,19 @@ inline constexpr int kLengthTruncated = -2;      // runs past the end given
 // Length of the operand of that kind at p, which has `available` bytes
 // behind it, or kLengthTruncated when it does not fit.
 int OperandLength(OperandKind kind, const uint8_t* p, size_t available);
+// Writers: the compiler puts every operand through these, so the bytes it
+// writes are the bytes OperandLength reads back. Each writes little-endian at
+// the buffer's cursor and returns the bytes written, or 0 (nothing written)
+// when they do not fit.
+// A fixed-size operand without a tag (U8, U16, I32, TextRef, CodeRef,
+// StringVar, MessageNumber): value's low bytes. 0 for the other kinds.
+int WriteOperand(BinaryBuffer* out, OperandKind kind, int64_t value);
+// What follows the tag byte of a tagged operand (ValueOperand, FlagRef,
+// StrOperand), as long as OperandLength makes it for that tag: a u16 index
+// or an i32. The tag itself is the caller's, since the compiler notes every
+// tag byte in the line map. 0 for the other kinds.
+int WriteTaggedPayload(BinaryBuffer* out, OperandKind kind, uint8_t tag, int64_t value);
+
 // Length of the instruction at code[offset], opcode byte included, when the
 // instruction lies wholly before `end`; otherwise kLengthTruncated, or
 // kLengthUnknownOpcode for a code the table does not define. An offset at or

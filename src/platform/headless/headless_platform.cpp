@@ -608,6 +608,10 @@ int HeadlessPlatform::MessageBox(WindowHandle owner, const char* textSjis, const
   return r.answer;
 }
 
+void HeadlessPlatform::DrawStatusText(WindowHandle /*window*/, int x, int y, const char* textSjis) {
+  Log("text " + std::to_string(x) + " " + std::to_string(y) + " " + OneLine(sjis::ToUtf8(textSjis ? textSjis : "")));
+}
+
 // ------------------------------------------------------------------ record
 
 std::vector<std::string> HeadlessPlatform::RecordLines() const {

@@ -56,6 +56,7 @@
 //   messagebox <type> <caption utf8> | <text utf8>   type in decimal; line
 //                          breaks in the texts written as \n
 //   answer <n>             what the box above returned
+//   text <x> <y> <utf8>    a line of text drawn on the window (DrawStatusText)
 // then the totals, always last:
 //   frames <n>             presents in the whole run
 //   dispatched <n>         messages dispatched to the window
@@ -124,6 +125,7 @@ class HeadlessPlatform : public Platform {
   bool IsFullScreen() const override;
   void Present(WindowHandle window, const FrameView& frame, const Rect& rect) override;
   int MessageBox(WindowHandle owner, const char* textSjis, const char* captionSjis, uint32_t type) override;
+  void DrawStatusText(WindowHandle window, int x, int y, const char* textSjis) override;
 
   // --------------------------------------------------------------- clock
   void SetTime(uint32_t t);  // 0 reads as 1
