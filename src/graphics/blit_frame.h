@@ -132,7 +132,7 @@ template <class Pixel>
 ResultCode DissolveStep(Canvas& canvas, int x, int y, Surface* src, const plat::Rect* srcRect, int step) {
   if (step < 0 || step >= kDissolveSteps) return ResultBadArgument;
   const int r0 = DissolveRowTable[step], c0 = DissolveColumnTable[step];
-  return ForBlitRows<Pixel>(canvas, x, y, src, srcRect, [r0, c0](const Span<Pixel>& s) {
+  return ForBlitRows<Pixel>(canvas, x, y, src, srcRect, [r0, c0](const Span<Pixel> s) {
     if ((s.row & 3) != r0) return;
     for (int j = c0; j < s.width; j += 4) s.dst[j] = s.src[j];
   });
@@ -155,7 +155,7 @@ ResultCode DissolveRange(Canvas& canvas, int x, int y, Surface* src, const plat:
 // X with X + i even. keep(p) says whether source pixel p is drawn at all.
 template <class Pixel, class Keep>
 ResultCode CheckerCopy(Canvas& canvas, int x, int y, Surface* src, const plat::Rect* srcRect, Keep keep) {
-  return ForBlitRows<Pixel>(canvas, x, y, src, srcRect, [keep](const Span<Pixel>& s) {
+  return ForBlitRows<Pixel>(canvas, x, y, src, srcRect, [keep](const Span<Pixel> s) {
     for (int j = (s.destX + s.row) & 1; j < s.width; j += 2) {
       const Pixel p = s.src[j];
       if (keep(p)) s.dst[j] = p;

@@ -96,7 +96,7 @@ ResultCode ForEachPixel(Canvas16& canvas, const plat::Rect* rect, PixelFn pixelF
 template <class PixelFn>
 ResultCode ForEachBlitPixel(Canvas16& canvas, int x, int y, Surface* src, const plat::Rect* srcRect,
                             PixelFn pixelFn) {
-  return ForBlitRows<uint16_t>(canvas, x, y, src, srcRect, [&](const Span& s) {
+  return ForBlitRows<uint16_t>(canvas, x, y, src, srcRect, [&](const Span s) {
     for (int j = 0; j < s.width; ++j) s.dst[j] = pixelFn(s.dst[j], s.src[j]);
   });
 }
@@ -333,7 +333,7 @@ ResultCode Canvas16::RotateInto(Canvas* dest, float angle, int /*reserved*/) {
 
 ResultCode Canvas16::Blt(int x, int y, Surface* src, const plat::Rect* srcRect) {
   // memmove: a canvas may be blitted onto itself.
-  return ForBlitRows<uint16_t>(*this, x, y, src, srcRect, [](const Span& s) {
+  return ForBlitRows<uint16_t>(*this, x, y, src, srcRect, [](const Span s) {
     std::memmove(s.dst, s.src, static_cast<size_t>(s.width) * sizeof(uint16_t));
   });
 }
@@ -402,7 +402,7 @@ ResultCode Canvas16::BltHalf(int x, int y, Surface* src, const plat::Rect* srcRe
 
 ResultCode Canvas16::BltMasked(int x, int y, Surface* src, const plat::Rect* srcRect, Surface* mask,
                                int maskX, int maskY) {
-  return ForMaskedBlitRows<uint16_t>(*this, x, y, src, srcRect, mask, maskX, maskY, [](const Span& s) {
+  return ForMaskedBlitRows<uint16_t>(*this, x, y, src, srcRect, mask, maskX, maskY, [](const Span s) {
     for (int j = 0; j < s.width; ++j) s.dst[j] = Lookup(BlendTable5, s.dst[j], s.src[j], s.mask[j]);
   });
 }
@@ -417,7 +417,7 @@ ResultCode Canvas16::BltMaskedThenMultiply(int, int, Surface*, const plat::Rect*
 
 ResultCode Canvas16::BltMaskedMultiply(int x, int y, Surface* src, const plat::Rect* srcRect, Surface* mask,
                                        int maskX, int maskY) {
-  return ForMaskedBlitRows<uint16_t>(*this, x, y, src, srcRect, mask, maskX, maskY, [](const Span& s) {
+  return ForMaskedBlitRows<uint16_t>(*this, x, y, src, srcRect, mask, maskX, maskY, [](const Span s) {
     for (int j = 0; j < s.width; ++j) s.dst[j] = Lookup(MultiplyBlendTable5, s.dst[j], s.src[j], s.mask[j]);
   });
 }
@@ -426,7 +426,7 @@ ResultCode Canvas16::BltMaskLevel(int x, int y, Surface* src, const plat::Rect* 
                                   int maskX, int maskY, int level) {
   // Only the five-bit blue field is compared, so only levels 0..31 match.
   const int64_t wanted = level;
-  return ForMaskedBlitRows<uint16_t>(*this, x, y, src, srcRect, mask, maskX, maskY, [wanted](const Span& s) {
+  return ForMaskedBlitRows<uint16_t>(*this, x, y, src, srcRect, mask, maskX, maskY, [wanted](const Span s) {
     for (int j = 0; j < s.width; ++j) {
       if (static_cast<int64_t>(Blue5(s.mask[j])) == wanted) s.dst[j] = s.src[j];
     }

@@ -36,6 +36,32 @@ inline uint32_t BlendUniform(uint32_t d, uint32_t s, uint32_t a) {
   return rb | g;
 }
 
+// Four pixels at a time through the compiler's vector types: the hot copies
+// and crossfades of the game screen. Each lane does exactly the scalar
+// arithmetic; the rows' remainders go through the scalar code.
+#if defined(__GNUC__)
+#define BRISEL_FOUR_PIXEL_BLITS 1
+using U32x4 = uint32_t __attribute__((vector_size(16)));
+using U16x8 = uint16_t __attribute__((vector_size(16)));
+
+inline U32x4 Load4(const uint32_t* p) {
+  U32x4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void Store4(uint32_t* p, U32x4 v) { std::memcpy(p, &v, sizeof v); }
+
+// BlendUniform on four pixels. Every channel gets a 16-bit lane of its own
+// (blue and red in one vector, green and a zeroed top byte in the other), so
+// that products of up to 255 * 255 never carry into a neighbour.
+inline U32x4 BlendUniform4(U32x4 d, U32x4 s, uint16_t a) {
+  const uint16_t na = static_cast<uint16_t>(255 - a);
+  const U16x8 rb = ((U16x8)(s & 0xFF00FFu) * a + (U16x8)(d & 0xFF00FFu) * na) >> 8;
+  const U16x8 g = ((U16x8)((s >> 8) & 0xFFu) * a + (U16x8)((d >> 8) & 0xFFu) * na) >> 8;
+  return (U32x4)rb | ((U32x4)g << 8);
+}
+#endif
+
 struct Weights {
   uint32_t r, g, b;
 };
@@ -75,7 +101,7 @@ inline uint32_t Dodge(uint32_t d, uint32_t s) {
 
 ResultCode Canvas32::Blt(int x, int y, Surface* src, const plat::Rect* srcRect) {
   // memmove: a canvas may be blitted onto itself.
-  return ForBlitRows<uint32_t>(*this, x, y, src, srcRect, [](const Span& s) {
+  return ForBlitRows<uint32_t>(*this, x, y, src, srcRect, [](const Span s) {
     std::memmove(s.dst, s.src, static_cast<size_t>(s.width) * sizeof(uint32_t));
   });
 }
@@ -84,8 +110,16 @@ ResultCode Canvas32::BltKeyed(int x, int y, Surface* src, const plat::Rect* srcR
   // The whole source pixel is compared, so a pixel with a top byte set never
   // counts as the key.
   const uint32_t k = ColourToXrgb(key);
-  return ForBlitRows<uint32_t>(*this, x, y, src, srcRect, [k](const Span& s) {
-    for (int j = 0; j < s.width; ++j) {
+  return ForBlitRows<uint32_t>(*this, x, y, src, srcRect, [k](const Span s) {
+    int j = 0;
+#ifdef BRISEL_FOUR_PIXEL_BLITS
+    for (; j + 4 <= s.width; j += 4) {
+      const U32x4 p = Load4(s.src + j);
+      const U32x4 keep = (U32x4)(p != k);
+      Store4(s.dst + j, (p & keep) | (Load4(s.dst + j) & ~keep));
+    }
+#endif
+    for (; j < s.width; ++j) {
       const uint32_t p = s.src[j];
       s.dst[j] = p != k ? p : s.dst[j];
     }
@@ -102,7 +136,7 @@ ResultCode Canvas32::BltKeyedAlpha(int x, int y, Surface* src, const plat::Rect*
   const uint32_t k = ColourToXrgb(key);
   const uint32_t a = ColourToXrgb(alpha);
   const Weights w{Red(a), Green(a), Blue(a)};
-  return ForBlitRows<uint32_t>(*this, x, y, src, srcRect, [k, w](const Span& s) {
+  return ForBlitRows<uint32_t>(*this, x, y, src, srcRect, [k, w](const Span s) {
     for (int j = 0; j < s.width; ++j) {
       const uint32_t p = s.src[j];
       if (p != k) s.dst[j] = BlendChannels(s.dst[j], p, w);
@@ -124,7 +158,7 @@ ResultCode Canvas32::BltDissolve(int x, int y, Surface* src, const plat::Rect* s
 }
 
 ResultCode Canvas32::BltAdd(int x, int y, Surface* src, const plat::Rect* srcRect) {
-  return ForBlitRows<uint32_t>(*this, x, y, src, srcRect, [](const Span& s) {
+  return ForBlitRows<uint32_t>(*this, x, y, src, srcRect, [](const Span s) {
     for (int j = 0; j < s.width; ++j) {
       const uint32_t d = s.dst[j], p = s.src[j];
       const uint32_t r = Red(d) + Red(p), g = Green(d) + Green(p), b = Blue(d) + Blue(p);
@@ -134,7 +168,7 @@ ResultCode Canvas32::BltAdd(int x, int y, Surface* src, const plat::Rect* srcRec
 }
 
 ResultCode Canvas32::BltSubtract(int x, int y, Surface* src, const plat::Rect* srcRect) {
-  return ForBlitRows<uint32_t>(*this, x, y, src, srcRect, [](const Span& s) {
+  return ForBlitRows<uint32_t>(*this, x, y, src, srcRect, [](const Span s) {
     for (int j = 0; j < s.width; ++j) {
       const uint32_t d = s.dst[j], p = s.src[j];
       s.dst[j] = Pixel(Red(d) > Red(p) ? Red(d) - Red(p) : 0, Green(d) > Green(p) ? Green(d) - Green(p) : 0,
@@ -144,7 +178,7 @@ ResultCode Canvas32::BltSubtract(int x, int y, Surface* src, const plat::Rect* s
 }
 
 ResultCode Canvas32::BltMultiply(int x, int y, Surface* src, const plat::Rect* srcRect) {
-  return ForBlitRows<uint32_t>(*this, x, y, src, srcRect, [](const Span& s) {
+  return ForBlitRows<uint32_t>(*this, x, y, src, srcRect, [](const Span s) {
     for (int j = 0; j < s.width; ++j) {
       const uint32_t d = s.dst[j], p = s.src[j];
       s.dst[j] = Pixel((Red(d) * Red(p)) >> 8, (Green(d) * Green(p)) >> 8, (Blue(d) * Blue(p)) >> 8);
@@ -161,11 +195,16 @@ ResultCode Canvas32::BltAlpha(int x, int y, Surface* src, const plat::Rect* srcR
   const Weights w{Red(a), Green(a), Blue(a)};
   if (w.r == w.g && w.g == w.b) {
     // The crossfades: one weight for all channels, two multiplies a pixel.
-    return ForBlitRows<uint32_t>(*this, x, y, src, srcRect, [level = w.r](const Span& s) {
-      for (int j = 0; j < s.width; ++j) s.dst[j] = BlendUniform(s.dst[j], s.src[j], level);
+    return ForBlitRows<uint32_t>(*this, x, y, src, srcRect, [level = w.r](const Span s) {
+      int j = 0;
+#ifdef BRISEL_FOUR_PIXEL_BLITS
+      for (; j + 4 <= s.width; j += 4)
+        Store4(s.dst + j, BlendUniform4(Load4(s.dst + j), Load4(s.src + j), static_cast<uint16_t>(level)));
+#endif
+      for (; j < s.width; ++j) s.dst[j] = BlendUniform(s.dst[j], s.src[j], level);
     });
   }
-  return ForBlitRows<uint32_t>(*this, x, y, src, srcRect, [w](const Span& s) {
+  return ForBlitRows<uint32_t>(*this, x, y, src, srcRect, [w](const Span s) {
     for (int j = 0; j < s.width; ++j) s.dst[j] = BlendChannels(s.dst[j], s.src[j], w);
   });
 }
@@ -176,7 +215,7 @@ ResultCode Canvas32::BltHalf(int x, int y, Surface* src, const plat::Rect* srcRe
 
 ResultCode Canvas32::BltMasked(int x, int y, Surface* src, const plat::Rect* srcRect, Surface* mask,
                                int maskX, int maskY) {
-  return ForMaskedBlitRows<uint32_t>(*this, x, y, src, srcRect, mask, maskX, maskY, [](const Span& s) {
+  return ForMaskedBlitRows<uint32_t>(*this, x, y, src, srcRect, mask, maskX, maskY, [](const Span s) {
     for (int j = 0; j < s.width; ++j) s.dst[j] = BlendMasked(s.dst[j], s.src[j], s.mask[j]);
   });
 }
@@ -192,7 +231,7 @@ ResultCode Canvas32::BltMaskedOpacity(int x, int y, Surface* src, const plat::Re
   std::array<uint8_t, 256> scaled;
   for (size_t m = 0; m < scaled.size(); ++m)
     scaled[m] = static_cast<uint8_t>(static_cast<int>(static_cast<float>(m) * opacity));
-  return ForMaskedBlitRows<uint32_t>(*this, x, y, src, srcRect, mask, maskX, maskY, [&scaled](const Span& s) {
+  return ForMaskedBlitRows<uint32_t>(*this, x, y, src, srcRect, mask, maskX, maskY, [&scaled](const Span s) {
     for (int j = 0; j < s.width; ++j) {
       const uint32_t m = s.mask[j];
       s.dst[j] = BlendMasked(s.dst[j], s.src[j], Pixel(scaled[Red(m)], scaled[Green(m)], scaled[Blue(m)]));
@@ -202,7 +241,7 @@ ResultCode Canvas32::BltMaskedOpacity(int x, int y, Surface* src, const plat::Re
 
 ResultCode Canvas32::BltMaskedThenMultiply(int x, int y, Surface* src, const plat::Rect* srcRect,
                                            Surface* mask, int maskX, int maskY) {
-  return ForMaskedBlitRows<uint32_t>(*this, x, y, src, srcRect, mask, maskX, maskY, [](const Span& s) {
+  return ForMaskedBlitRows<uint32_t>(*this, x, y, src, srcRect, mask, maskX, maskY, [](const Span s) {
     for (int j = 0; j < s.width; ++j) {
       const uint32_t p = s.src[j];
       const uint32_t t = BlendMasked(s.dst[j], p, s.mask[j]);
@@ -218,7 +257,7 @@ ResultCode Canvas32::BltMaskedMultiply(int x, int y, Surface* src, const plat::R
   auto channel = [](uint32_t d, uint32_t s, uint32_t m) {
     return ((d * s / 255) * (255 - m)) / 255 + (m * s) / 255;
   };
-  return ForMaskedBlitRows<uint32_t>(*this, x, y, src, srcRect, mask, maskX, maskY, [channel](const Span& s) {
+  return ForMaskedBlitRows<uint32_t>(*this, x, y, src, srcRect, mask, maskX, maskY, [channel](const Span s) {
     for (int j = 0; j < s.width; ++j) {
       const uint32_t d = s.dst[j], p = s.src[j], m = s.mask[j];
       s.dst[j] = Pixel(channel(Red(d), Red(p), Red(m)), channel(Green(d), Green(p), Green(m)),
@@ -231,7 +270,7 @@ ResultCode Canvas32::BltMaskLevel(int x, int y, Surface* src, const plat::Rect* 
                                   int maskX, int maskY, int level) {
   // A level outside 0..255 matches no blue byte.
   const int64_t wanted = level;
-  return ForMaskedBlitRows<uint32_t>(*this, x, y, src, srcRect, mask, maskX, maskY, [wanted](const Span& s) {
+  return ForMaskedBlitRows<uint32_t>(*this, x, y, src, srcRect, mask, maskX, maskY, [wanted](const Span s) {
     for (int j = 0; j < s.width; ++j) {
       if (static_cast<int64_t>(Blue(s.mask[j])) == wanted) s.dst[j] = s.src[j];
     }
@@ -239,14 +278,14 @@ ResultCode Canvas32::BltMaskLevel(int x, int y, Surface* src, const plat::Rect* 
 }
 
 ResultCode Canvas32::BltDodge(int x, int y, Surface* src, const plat::Rect* srcRect) {
-  return ForBlitRows<uint32_t>(*this, x, y, src, srcRect, [](const Span& s) {
+  return ForBlitRows<uint32_t>(*this, x, y, src, srcRect, [](const Span s) {
     for (int j = 0; j < s.width; ++j) s.dst[j] = Dodge(s.dst[j], s.src[j]);
   });
 }
 
 ResultCode Canvas32::BltDodgeKeyed(int x, int y, Surface* src, const plat::Rect* srcRect, ColourRef key) {
   const uint32_t k = ColourToXrgb(key);
-  return ForBlitRows<uint32_t>(*this, x, y, src, srcRect, [k](const Span& s) {
+  return ForBlitRows<uint32_t>(*this, x, y, src, srcRect, [k](const Span s) {
     for (int j = 0; j < s.width; ++j) {
       const uint32_t p = s.src[j];
       if (p != k) s.dst[j] = Dodge(s.dst[j], p);
@@ -279,7 +318,7 @@ ResultCode Canvas32::DodgeColour(int x, int y, ColourRef colour, const plat::Rec
 
 ResultCode Canvas32::BltMaskedDodge(int x, int y, Surface* src, const plat::Rect* srcRect, Surface* mask,
                                     int maskX, int maskY) {
-  return ForMaskedBlitRows<uint32_t>(*this, x, y, src, srcRect, mask, maskX, maskY, [](const Span& s) {
+  return ForMaskedBlitRows<uint32_t>(*this, x, y, src, srcRect, mask, maskX, maskY, [](const Span s) {
     for (int j = 0; j < s.width; ++j) {
       const uint32_t m = s.mask[j];
       if (m == 0) continue;
@@ -293,7 +332,7 @@ ResultCode Canvas32::BltMaskedDodge(int x, int y, Surface* src, const plat::Rect
 ResultCode Canvas32::BltMaskedOverlayGrey(int x, int y, Surface* src, const plat::Rect* srcRect,
                                           Surface* mask, int maskX, int maskY) {
   constexpr float kInv255 = 1.0f / 255.0f;
-  return ForMaskedBlitRows<uint32_t>(*this, x, y, src, srcRect, mask, maskX, maskY, [](const Span& s) {
+  return ForMaskedBlitRows<uint32_t>(*this, x, y, src, srcRect, mask, maskX, maskY, [](const Span s) {
     for (int j = 0; j < s.width; ++j) {
       const uint32_t m = s.mask[j];
       if (m == 0) continue;

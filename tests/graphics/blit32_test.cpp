@@ -388,6 +388,48 @@ TEST_F(Blit32Test, ComputedBlitsFollowTheirChannelRulesAndClearTheTopByte) {
   }
 }
 
+TEST_F(Blit32Test, RowsOfEveryLengthBlendAndKeyAsSinglePixelsDo) {
+  // The crossfade and the keyed copy take whole groups of pixels at a time;
+  // rows of 1 to 11 pixels, drawn at different columns, cover the groups and
+  // the remainders. Expected values: (S * a + D * (255 - a)) >> 8 per channel.
+  const uint32_t srcPixels[] = {0x00FF00FFu, 0xFFFFFFFFu, 0x00000000u, 0x12345678u, 0x00FF00FFu, 0x80FF0080u,
+                                0x0001FE02u, 0x00FF00FFu, 0xC0FFEE11u, 0x007F8081u, 0x00FFFFFFu};
+  const uint32_t destPixels[] = {0x00000000u, 0x00FFFFFFu, 0xFF808080u, 0x00010203u, 0x00FEFDFCu, 0x00102030u,
+                                 0x7F00FF00u, 0x00FF00FFu, 0x00453210u, 0x00FF0000u, 0x000000FFu};
+  auto blend = [](uint32_t d, uint32_t s, uint32_t a) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const uint32_t dc = (d >> shift) & 0xFF, sc = (s >> shift) & 0xFF;
+      out |= ((sc * a + dc * (255 - a)) >> 8) << shift;
+    }
+    return out;
+  };
+  for (int width = 1; width <= 11; ++width) {
+    for (int x : {0, 1, 3}) {
+      Surface* src = MakeSurface(width, 1);
+      for (int j = 0; j < width; ++j) At32(src, j, 0) = srcPixels[j];
+      for (int level : {0, 1, 127, 128, 254, 255}) {
+        SCOPED_TRACE(testing::Message() << "width " << width << " at " << x << " level " << level);
+        Canvas* d = Make(16, 1);
+        for (int j = 0; j < width; ++j) At32(d, x + j, 0) = destPixels[j];
+        ASSERT_EQ(d->BltAlphaLevel(x, 0, src, nullptr, level), ResultOk);
+        for (int j = 0; j < width; ++j)
+          ASSERT_EQ(At32(d, x + j, 0), blend(destPixels[j], srcPixels[j], static_cast<uint32_t>(level))) << j;
+        EXPECT_EQ(At32(d, x + width, 0), kO);
+        if (x > 0) {
+          EXPECT_EQ(At32(d, x - 1, 0), kO);
+        }
+      }
+      SCOPED_TRACE(testing::Message() << "keyed, width " << width << " at " << x);
+      Canvas* k = Make(16, 1);
+      ASSERT_EQ(k->BltKeyed(x, 0, src, nullptr, kMagenta), ResultOk);
+      for (int j = 0; j < width; ++j)
+        ASSERT_EQ(At32(k, x + j, 0), srcPixels[j] == 0x00FF00FFu ? kO : srcPixels[j]) << j;
+      EXPECT_EQ(At32(k, x + width, 0), kO);
+    }
+  }
+}
+
 TEST_F(Blit32Test, KeyedAndMaskConditionedBlitsLeaveTheirSkippedPixelsAlone) {
   const uint32_t d = Rgb(50, 100, 255);
   Canvas* c = Make(5, 1, d);
