@@ -5,6 +5,7 @@
 #include "app/globals.h"
 #include "app/texts.h"
 #include "graphics/display.h"
+#include "script/scenario_compiler.h"
 #include "screens/screen.h"
 
 namespace {
@@ -59,6 +60,9 @@ int EndEarly() {
   plat::Get().ReleaseInstanceLock();
   return 0;
 }
+
+// 1 when a compile of this run failed, else 0.
+int CompileStatus() { return FailedCompileCount() > 0 ? 1 : 0; }
 
 }  // namespace
 
@@ -165,8 +169,11 @@ int BriselMain(const char* commandLine) {
   plat::SeedRandom(platform.Now());
   if (!gApplication.Init(0, 0, commandLine, 1)) return 0;
 
-  // 3: one instance at a time; the first one is left alone.
-  if (!platform.AcquireInstanceLock(gApplication.windowTitle.TextOrEmpty())) return 0;
+  // 3: one instance at a time; the first one is left alone. The compile-only
+  // levels run no game, so they may run beside one (and beside each other).
+  const int debugLevel = ParseDebugLevel(gApplication.commandLineCopy);
+  const bool compileOnly = debugLevel == 2 || debugLevel == 4;
+  if (!compileOnly && !platform.AcquireInstanceLock(gApplication.windowTitle.TextOrEmpty())) return 0;
 
   // 4-7: the desktop mode, the window, no input method, shown.
   SaveDisplayMode();
@@ -195,11 +202,11 @@ int BriselMain(const char* commandLine) {
   }
   gApplication.CenterWindow();
 
-  // 14-15: the debug level, then the definition data and the scenario;
-  // compile-only levels and an unreadable scenario end here.
-  const int debugLevel = ParseDebugLevel(gApplication.commandLineCopy);
-  if (gDefineData.LoadDefine("vn_define", debugLevel) != 1) return EndEarly();
-  if (gScriptEngine.LoadScenario("vn_sce", debugLevel) != 1) return EndEarly();
+  // 14-15: the definition data and the scenario; compile-only levels and an
+  // unreadable scenario end here. A failed compile makes the exit status
+  // non-zero, so a build that compiles the scripts can stop on it.
+  if (gDefineData.LoadDefine("vn_define", debugLevel) != 1) return EndEarly() + CompileStatus();
+  if (gScriptEngine.LoadScenario("vn_sce", debugLevel) != 1) return EndEarly() + CompileStatus();
 
   // 16-17: effects and the message window with the stored face and colours.
   gAnimeLayer.Init();

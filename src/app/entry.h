@@ -6,7 +6,8 @@
 
 #include "platform/platform.h"
 
-// Runs the whole program: start-up, the message loop, shut-down. Returns 0.
+// Runs the whole program: start-up, the message loop, shut-down. Returns the
+// exit status: 1 when a compile of this run failed, else 0.
 int BriselMain(const char* commandLine);
 
 intptr_t MainWindowProc(plat::WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam);

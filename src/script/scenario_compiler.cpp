@@ -423,7 +423,7 @@ int ScenarioCompiler::EmitFlagRef(const char* token, int bareIsLocalFlag) {
 
   std::string_view digits;
   size_t start = 1;
-  if (r.size() > 1 && r[1] == 'l') start = wordLength + 2;  // past "flag[" or "global["
+  if (r.size() > 1 && r[1] == 'l') start = wordLength + 1;  // past "flag[" or "global["
   if (r.size() > 1 && (r[1] == '[' || r[1] == 'l')) {
     if (r[1] == '[') start = 2;
     // The bracket must stand where the form puts it; a missing "]" ends at
