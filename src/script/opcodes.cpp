@@ -14,6 +14,7 @@ constexpr uint8_t kPlay = ActsInNormal;                // acts in normal play on
 constexpr uint8_t kState = ActsInNormal | ActsInSkip;  // state changes: also while skipping
 constexpr uint8_t kStage = kState | ActsInMode3;       // background and sprite placing
 constexpr uint8_t kScanOnly = ActsInScan;
+constexpr uint8_t kNotInScan = static_cast<uint8_t>(kAll & ~ActsInScan);  // waits and message lines
 
 constexpr OpcodeInfo kTable[] = {
     // Flow, calls, scenes and program switches.
@@ -162,21 +163,25 @@ constexpr OpcodeInfo kTable[] = {
     {OpTextDraw, "OpTextDraw", 4, {K::I32, K::I32, K::I32, K::I32}, kPlay},
     {OpTextDrawDefault, "OpTextDrawDefault", 0, {}, kPlay},
     {OpTextDrawFlag, "OpTextDrawFlag", 4, {K::FlagRef, K::FlagRef, K::I32, K::I32}, kState},
-    // Waits, choices and message lines. A message line acts in every mode:
-    // outside normal play only its read mark and resume position (and, while
-    // skipping, its backlog entry).
+    // Waits, choices and message lines. Passing over an unchosen branch
+    // (RunScan) must not wait for a key, open the map, move the resume
+    // position into that branch or mark its lines read, so these act in
+    // every mode but the scan. A message line outside normal play keeps only
+    // its read mark and resume position (and, while skipping, its backlog
+    // entry).
     {OpSelectAlt, "OpSelectAlt", 1, {K::ChoiceList}, kState},
-    {OpMapLoad, "OpMapLoad", 1, {K::U8}, kAll},
-    {OpScreenState18, "OpScreenState18", 1, {K::U8}, kAll},
+    {OpMapLoad, "OpMapLoad", 1, {K::U8}, kNotInScan},
+    {OpScreenState18, "OpScreenState18", 1, {K::U8}, kNotInScan},
     {OpEventStart, "OpEventStart", 0, {}, kPlay},
-    {OpKeyWaitMovie, "OpKeyWaitMovie", 0, {}, kAll},
-    {OpKeyWait, "OpKeyWait", 0, {}, kAll},
+    {OpKeyWaitMovie, "OpKeyWaitMovie", 0, {}, kNotInScan},
+    {OpKeyWait, "OpKeyWait", 0, {}, kNotInScan},
     {OpSelect, "OpSelect", 1, {K::ChoiceList}, kState},
     {OpCase, "OpCase", 1, {K::U8}, kScanOnly},
-    {OpMessageVoiceName, "OpMessageVoiceName", 4, {K::TextRef, K::TextRef, K::TextRef, K::MessageNumber}, kAll},
-    {OpMessageName, "OpMessageName", 3, {K::TextRef, K::TextRef, K::MessageNumber}, kAll},
-    {OpMessageVoice, "OpMessageVoice", 3, {K::TextRef, K::TextRef, K::MessageNumber}, kAll},
-    {OpMessage, "OpMessage", 2, {K::TextRef, K::MessageNumber}, kAll},
+    {OpMessageVoiceName, "OpMessageVoiceName", 4, {K::TextRef, K::TextRef, K::TextRef, K::MessageNumber},
+     kNotInScan},
+    {OpMessageName, "OpMessageName", 3, {K::TextRef, K::TextRef, K::MessageNumber}, kNotInScan},
+    {OpMessageVoice, "OpMessageVoice", 3, {K::TextRef, K::TextRef, K::MessageNumber}, kNotInScan},
+    {OpMessage, "OpMessage", 2, {K::TextRef, K::MessageNumber}, kNotInScan},
 };
 
 static_assert(sizeof(kTable) / sizeof(kTable[0]) == kDefinedOpcodeCount);

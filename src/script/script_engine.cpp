@@ -52,7 +52,7 @@ void ScriptServices::FadeOutBgm(int) { gApplication.StopBgm(1); }
 
 // ---------------------------------------------------------------- object
 
-ScriptEngine::ScriptEngine() : services(DefaultServices()) {
+ScriptEngine::ScriptEngine() : services(DefaultServices()), interpreterServices(DefaultInterpreterServices()) {
   for (int i = 0; i < kScenarioLineCount; ++i) scenarioLineIds[i] = 1211 + i;
   for (int32_t& entry : imageUseList) entry = -1;
 }
@@ -340,49 +340,23 @@ void ScriptEngine::EndRun(const char* why, int32_t offset) {
   }
 }
 
-// STAND-IN for the interpreter's Step, which lands with the instruction
-// handlers. It walks one instruction by the opcode table's lengths without
-// acting on it, and keeps the parts of the contract the entry points rely
-// on: the end of the code ends the run, and in RunScan an OpCase with the
-// wanted number returns 202 with the cursor behind it.
-uint8_t ScriptEngine::Step(ScriptRunMode mode) {
-  yieldedToScreen = 0;
-  if (runEnded) {
-    yieldedToScreen = 1;
-    return 180;
-  }
-  const uint8_t* data = codeStream.GetData();
-  const int32_t at = codeStream.GetPosition();
-  if (!data || at >= codeEnd) {
-    EndRun("reached the end of the code", at);
-    return 180;
-  }
-  const int length = InstructionLength(data, static_cast<size_t>(codeEnd), static_cast<size_t>(at));
-  if (length < 0) {
-    EndRun(length == kLengthUnknownOpcode ? "unknown opcode" : "instruction runs past the code", at);
-    return 180;
-  }
-  const uint8_t opcode = data[at];
-  if (opcode == OpEnd) {
-    EndRun("OpEnd", at);
-    return 180;
-  }
-  codeStream.Seek(at + length);
-  if (readPastCode) {
-    readPastCode = 0;
-    EndRun("read past the code", at);
-    return 180;
-  }
-  if (opcode == OpCase && mode == RunScan && data[at + 1] == wantedCase) return 202;
-  return opcode;
-}
-
 int ScriptEngine::RunUntilWait(ScriptRunMode mode) {
+  restartsThisRun = 0;
+  restartPending = 0;
   for (;;) {
     const uint8_t op = Step(mode);
     // A step that handed control to another screen (or ended the run) stops
     // every run, skipping ones included: the screen now in charge decides.
     if (yieldedToScreen || runEnded) break;
+    // The close box sets screen 14 between instructions; a long run of
+    // instructions without a wait must still let the program end.
+    if (gApplication.currentScreen == ScreenQuit) break;
+    if (restartPending) {
+      // OpProgram 1: the game starts over inside this same run, normally.
+      restartPending = 0;
+      mode = RunNormal;
+      continue;
+    }
     if (mode == RunSkip) {
       if (op == OpSelect || op == OpProgram) break;
     } else if (op >= 180 || op == OpSleep) {

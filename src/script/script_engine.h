@@ -23,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "script/alias_table.h"
+#include "script/interpreter_services.h"
 #include "script/opcodes.h"
 #include "script/scenario_file.h"
 #include "text/text_typesetter.h"
@@ -135,10 +136,14 @@ class ScriptEngine {
   static void FreeText(char* text);
 
   // ---- running
-  // Stands in for the interpreter's instruction until it lands (see
-  // script_engine.cpp): walks one instruction by the table's lengths.
+  // Executes the instruction at the code cursor (interpreter.cpp): the
+  // opcode, 180 when control went to another screen or the run ended, or
+  // 202 when RunScan reached the wanted OpCase.
   uint8_t Step(ScriptRunMode mode);
-  int RunUntilWait(ScriptRunMode mode);  // always 1
+  // Steps until a wait. Also stops when the current screen becomes 14 (the
+  // close box sets it between instructions), so a run without waits can
+  // always be stopped. OpProgram 1 restarts inside the same run. Always 1.
+  int RunUntilWait(ScriptRunMode mode);
   // An offset below 12 starts at 12 (a save made before the first message
   // resumes at 0); one at or past the end of the code ends the run at the
   // next step.
@@ -155,6 +160,15 @@ class ScriptEngine {
   uint8_t ReadU8();
   uint16_t ReadU16();
   int32_t ReadI32();
+  // The interpreter's readers (interpreter.cpp). ReadValue reads a
+  // ValueOperand: a flag's value after tags 62 and 63 (0 for an index the
+  // stores do not have), else the i32 that follows any other tag.
+  int32_t ReadValue();
+  // 1 for a flag index below 800; else 0 after a line in compile.log.
+  int CheckFlagIndex(uint16_t index);
+  // The text itself, or the string variable that "@sN" or "@{alias}" names
+  // ("" for a variable number outside 0..120). Never null.
+  const char* ResolveTextOperand(const char* text);
 
   // ---- aliases
   // Ignores the addition when the table is full; cuts a name to 39 bytes and
@@ -245,8 +259,16 @@ class ScriptEngine {
   int sourceLineCount = 0;
   // Number of line-map records kept.
   int lineEntryCount = 0;
+  // What the interpreter asks of the parts still to come; never null.
+  InterpreterServices* interpreterServices = nullptr;
+  // OpProgram 1 in this RunUntilWait so far: a second one before any wait
+  // ends the run, so a script that restarts itself cannot hang.
+  int restartsThisRun = 0;
+  // Set by OpProgram 1's step: RunUntilWait goes on in RunNormal.
+  int restartPending = 0;
 
  private:
+  friend struct InterpreterOps;
   int LoadCompiledFile(const char* path);
   void LoadDebugData(const char* sourcePath);
   int KeepSourceLine(int number, const char* text, int length);

@@ -25,4 +25,18 @@ inline constexpr char kAliasListHeading[] =
 
 inline constexpr char kSystemCaption[] = "SYSTEM";
 
+// GOSUBで飛べる限界を超えました
+// (A call beyond the ten the stack holds, or a return with no call.)
+inline constexpr char kGosubLimit[] =
+    "GOSUB\x82\xc5\x94\xf2\x82\xd7\x82\xe9\x8c\xc0\x8a\x45\x82\xf0\x92\xb4\x82\xa6\x82\xdc\x82\xb5\x82\xbd";
+
+// フラグ番号「 ... 」が指定されています。 --- フラグ番号は「0-799」が有効です。 ---
+// (The interpreter's line for a flag number the stores do not have; the
+// number goes between the two halves.)
+inline constexpr char kFlagNumberOpen[] = "\x83\x74\x83\x89\x83\x4f\x94\xd4\x8d\x86\x81\x75";
+inline constexpr char kFlagNumberClose[] =
+    "\x81\x76\x82\xaa\x8e\x77\x92\xe8\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81\x42 --- "
+    "\x83\x74\x83\x89\x83\x4f\x94\xd4\x8d\x86\x82\xcd\x81\x75" "0-799\x81\x76\x82\xaa\x97\x4c\x8c\xf8"
+    "\x82\xc5\x82\xb7\x81\x42 ---";
+
 }  // namespace script_texts

@@ -45,14 +45,14 @@ TEST(OpcodeTable, EveryInstructionButFourActsSomewhere) {
 }
 
 TEST(OpcodeTable, ScanModeActsOnlyOnTheListedExceptions) {
-  // The instructions that act while passing to a chosen case; message lines
-  // keep their read mark there, OpCase checks its number, and the message
-  // band draw does nothing in any mode.
-  const std::set<int> expected = {OpSkipStop,    OpKeyWait,        OpKeyWaitMovie,    OpMapLoad,      OpScreenState18,
-                                  OpReleaseMovie, OpAnimeFullOn,   OpAnimeFullOff,    OpAnimeMepachiOn,
-                                  OpAnimeMepachiOff, OpAnimeKutiOn, OpAnimeKutiOff,   OpFontChange,   OpFontSetName,
-                                  OpFontReset,   OpMemoryLoad,     OpMessageVoiceName, OpMessageName, OpMessageVoice,
-                                  OpMessage,     OpCase,           OpDrawMessageWindow};
+  // The instructions that act while passing to a chosen case; OpCase checks
+  // its number, and the message band draw does nothing in any mode. The
+  // waits, the map and the message lines do not act there: an unchosen
+  // branch must not wait, open the map or mark its lines read.
+  const std::set<int> expected = {OpSkipStop,     OpReleaseMovie,    OpAnimeFullOn, OpAnimeFullOff,
+                                  OpAnimeMepachiOn, OpAnimeMepachiOff, OpAnimeKutiOn, OpAnimeKutiOff,
+                                  OpFontChange,   OpFontSetName,     OpFontReset,   OpMemoryLoad,
+                                  OpCase,         OpDrawMessageWindow};
   std::set<int> scan;
   for (int code = 0; code < 256; ++code)
     if (ActsIn(FindOpcode(static_cast<uint8_t>(code)), RunScan)) scan.insert(code);

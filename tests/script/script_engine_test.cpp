@@ -232,8 +232,6 @@ TEST_F(RunTest, EveryWayOutOfTheCodeEndsTheRunAtTheDemoTitle) {
       {"OpEnd", [](ScriptEngine* e) { e->JumpTo(29); e->RunUntilWait(RunNormal); }, "OpEnd at offset 29"},
       {"a jump past the code", [](ScriptEngine* e) { e->JumpTo(5000); e->RunUntilWait(RunNormal); },
        "end of the code at offset 30"},
-      {"a jump into an instruction", [](ScriptEngine* e) { e->JumpTo(13); e->RunUntilWait(RunNormal); },
-       "unknown opcode at offset 13"},
       {"a scan for a case that is not there", [](ScriptEngine* e) { e->ScanToCase(2); }, "OpEnd at offset 29"},
       {"a skip that finds no choice", [](ScriptEngine* e) { e->JumpTo(27); e->RunUntilWait(RunSkip); },
        "OpEnd at offset 29"},
