@@ -26,18 +26,8 @@ constexpr uint32_t Green(uint32_t p) { return (p >> 8) & 0xFFu; }
 constexpr uint32_t Blue(uint32_t p) { return p & 0xFFu; }
 constexpr uint32_t Pixel(uint32_t r, uint32_t g, uint32_t b) { return (r << 16) | (g << 8) | b; }
 
-// (s * a + d * (255 - a)) >> 8 on every channel of two pixels, for an alpha
-// that is the same on all three channels. Red and blue share one multiply:
-// each channel's sum is at most 255 * 255, which fits its 16-bit lane.
-inline uint32_t BlendUniform(uint32_t d, uint32_t s, uint32_t a) {
-  const uint32_t na = 255 - a;
-  const uint32_t rb = (((s & 0xFF00FFu) * a + (d & 0xFF00FFu) * na) >> 8) & 0xFF00FFu;
-  const uint32_t g = (((s & 0xFF00u) * a + (d & 0xFF00u) * na) >> 8) & 0xFF00u;
-  return rb | g;
-}
-
-// Four pixels at a time through the compiler's vector types: the hot copies
-// and crossfades of the game screen. Each lane does exactly the scalar
+// Four pixels at a time through the compiler's vector types, for the copies
+// and blends of the game screen. Each lane does exactly the scalar
 // arithmetic; the rows' remainders go through the scalar code.
 #if defined(__GNUC__)
 #define BRISEL_FOUR_PIXEL_BLITS 1
@@ -50,14 +40,23 @@ inline U32x4 Load4(const uint32_t* p) {
   return v;
 }
 inline void Store4(uint32_t* p, U32x4 v) { std::memcpy(p, &v, sizeof v); }
+inline U32x4 Splat4(uint32_t v) { return U32x4{} + v; }
 
-// BlendUniform on four pixels. Every channel gets a 16-bit lane of its own
-// (blue and red in one vector, green and a zeroed top byte in the other), so
-// that products of up to 255 * 255 never carry into a neighbour.
-inline U32x4 BlendUniform4(U32x4 d, U32x4 s, uint16_t a) {
-  const uint16_t na = static_cast<uint16_t>(255 - a);
-  const U16x8 rb = ((U16x8)(s & 0xFF00FFu) * a + (U16x8)(d & 0xFF00FFu) * na) >> 8;
-  const U16x8 g = ((U16x8)((s >> 8) & 0xFFu) * a + (U16x8)((d >> 8) & 0xFFu) * na) >> 8;
+// Weights laid out as the channels are split below: (w & 0xFF00FF) for the
+// blue and red lanes, ((w >> 8) & 0xFF) for the green lane (and a zero weight
+// for the top byte's).
+struct Lanes {
+  U16x8 rb, g;
+};
+inline Lanes LanesOf(U32x4 w) { return {(U16x8)(w & 0xFF00FFu), (U16x8)((w >> 8) & 0xFFu)}; }
+
+// (s * w + d * (255 - w)) >> 8 per channel of four pixels. Every channel gets
+// a 16-bit lane of its own (blue and red in one vector, green and a zeroed
+// top byte in the other), so that sums of up to 255 * 255 never carry into
+// a neighbour; the top byte comes out 0.
+inline U32x4 Blend4(U32x4 d, U32x4 s, const Lanes& w) {
+  const U16x8 rb = ((U16x8)(s & 0xFF00FFu) * w.rb + (U16x8)(d & 0xFF00FFu) * (255 - w.rb)) >> 8;
+  const U16x8 g = ((U16x8)((s >> 8) & 0xFFu) * w.g + (U16x8)((d >> 8) & 0xFFu) * (255 - w.g)) >> 8;
   return (U32x4)rb | ((U32x4)g << 8);
 }
 #endif
@@ -136,8 +135,19 @@ ResultCode Canvas32::BltKeyedAlpha(int x, int y, Surface* src, const plat::Rect*
   const uint32_t k = ColourToXrgb(key);
   const uint32_t a = ColourToXrgb(alpha);
   const Weights w{Red(a), Green(a), Blue(a)};
-  return ForBlitRows<uint32_t>(*this, x, y, src, srcRect, [k, w](const Span s) {
-    for (int j = 0; j < s.width; ++j) {
+  return ForBlitRows<uint32_t>(*this, x, y, src, srcRect, [k, a, w](const Span s) {
+    int j = 0;
+#ifdef BRISEL_FOUR_PIXEL_BLITS
+    const Lanes lanes = LanesOf(Splat4(a));
+    for (; j + 4 <= s.width; j += 4) {
+      const U32x4 p = Load4(s.src + j), d = Load4(s.dst + j);
+      const U32x4 blend = (U32x4)(p != k);
+      Store4(s.dst + j, (Blend4(d, p, lanes) & blend) | (d & ~blend));
+    }
+#else
+    (void)a;
+#endif
+    for (; j < s.width; ++j) {
       const uint32_t p = s.src[j];
       if (p != k) s.dst[j] = BlendChannels(s.dst[j], p, w);
     }
@@ -193,19 +203,15 @@ ResultCode Canvas32::BltAlphaLevel(int x, int y, Surface* src, const plat::Rect*
 ResultCode Canvas32::BltAlpha(int x, int y, Surface* src, const plat::Rect* srcRect, ColourRef alpha) {
   const uint32_t a = ColourToXrgb(alpha);
   const Weights w{Red(a), Green(a), Blue(a)};
-  if (w.r == w.g && w.g == w.b) {
-    // The crossfades: one weight for all channels, two multiplies a pixel.
-    return ForBlitRows<uint32_t>(*this, x, y, src, srcRect, [level = w.r](const Span s) {
-      int j = 0;
+  return ForBlitRows<uint32_t>(*this, x, y, src, srcRect, [a, w](const Span s) {
+    int j = 0;
 #ifdef BRISEL_FOUR_PIXEL_BLITS
-      for (; j + 4 <= s.width; j += 4)
-        Store4(s.dst + j, BlendUniform4(Load4(s.dst + j), Load4(s.src + j), static_cast<uint16_t>(level)));
+    const Lanes lanes = LanesOf(Splat4(a));
+    for (; j + 4 <= s.width; j += 4) Store4(s.dst + j, Blend4(Load4(s.dst + j), Load4(s.src + j), lanes));
+#else
+    (void)a;
 #endif
-      for (; j < s.width; ++j) s.dst[j] = BlendUniform(s.dst[j], s.src[j], level);
-    });
-  }
-  return ForBlitRows<uint32_t>(*this, x, y, src, srcRect, [w](const Span s) {
-    for (int j = 0; j < s.width; ++j) s.dst[j] = BlendChannels(s.dst[j], s.src[j], w);
+    for (; j < s.width; ++j) s.dst[j] = BlendChannels(s.dst[j], s.src[j], w);
   });
 }
 
@@ -216,7 +222,12 @@ ResultCode Canvas32::BltHalf(int x, int y, Surface* src, const plat::Rect* srcRe
 ResultCode Canvas32::BltMasked(int x, int y, Surface* src, const plat::Rect* srcRect, Surface* mask,
                                int maskX, int maskY) {
   return ForMaskedBlitRows<uint32_t>(*this, x, y, src, srcRect, mask, maskX, maskY, [](const Span s) {
-    for (int j = 0; j < s.width; ++j) s.dst[j] = BlendMasked(s.dst[j], s.src[j], s.mask[j]);
+    int j = 0;
+#ifdef BRISEL_FOUR_PIXEL_BLITS
+    for (; j + 4 <= s.width; j += 4)
+      Store4(s.dst + j, Blend4(Load4(s.dst + j), Load4(s.src + j), LanesOf(Load4(s.mask + j))));
+#endif
+    for (; j < s.width; ++j) s.dst[j] = BlendMasked(s.dst[j], s.src[j], s.mask[j]);
   });
 }
 

@@ -389,43 +389,81 @@ TEST_F(Blit32Test, ComputedBlitsFollowTheirChannelRulesAndClearTheTopByte) {
 }
 
 TEST_F(Blit32Test, RowsOfEveryLengthBlendAndKeyAsSinglePixelsDo) {
-  // The crossfade and the keyed copy take whole groups of pixels at a time;
+  // The blends and the keyed copy take whole groups of pixels at a time;
   // rows of 1 to 11 pixels, drawn at different columns, cover the groups and
-  // the remainders. Expected values: (S * a + D * (255 - a)) >> 8 per channel.
+  // the remainders. Expected: (S * w + D * (255 - w)) >> 8 on each channel
+  // with that channel's weight, top byte 0.
   const uint32_t srcPixels[] = {0x00FF00FFu, 0xFFFFFFFFu, 0x00000000u, 0x12345678u, 0x00FF00FFu, 0x80FF0080u,
                                 0x0001FE02u, 0x00FF00FFu, 0xC0FFEE11u, 0x007F8081u, 0x00FFFFFFu};
   const uint32_t destPixels[] = {0x00000000u, 0x00FFFFFFu, 0xFF808080u, 0x00010203u, 0x00FEFDFCu, 0x00102030u,
                                  0x7F00FF00u, 0x00FF00FFu, 0x00453210u, 0x00FF0000u, 0x000000FFu};
-  auto blend = [](uint32_t d, uint32_t s, uint32_t a) {
+  const uint32_t maskPixels[] = {0x00FFFFFFu, 0x00000000u, 0xFF80FF01u, 0x00FE7F00u, 0x00010203u, 0x00FF0000u,
+                                 0x0000FF00u, 0x000000FFu, 0x12345678u, 0x00808080u, 0x00C04020u};
+  auto blend = [](uint32_t d, uint32_t s, uint32_t w) {
     uint32_t out = 0;
     for (int shift = 0; shift < 24; shift += 8) {
-      const uint32_t dc = (d >> shift) & 0xFF, sc = (s >> shift) & 0xFF;
-      out |= ((sc * a + dc * (255 - a)) >> 8) << shift;
+      const uint32_t dc = (d >> shift) & 0xFF, sc = (s >> shift) & 0xFF, wc = (w >> shift) & 0xFF;
+      out |= ((sc * wc + dc * (255 - wc)) >> 8) << shift;
     }
     return out;
   };
+  enum Kind { kLevel, kAlpha, kMasked, kKeyedAlpha, kKeyed };
+  struct Case {
+    Kind kind;
+    uint32_t arg;  // the level, or the alpha colour reference
+  };
+  const Case cases[] = {
+      {kLevel, 0},   {kLevel, 1},        {kLevel, 127},      {kLevel, 128}, {kLevel, 254},
+      {kLevel, 255}, {kAlpha, 0x402080}, {kAlpha, 0xFF0001}, {kMasked, 0},  {kKeyedAlpha, 0x402080},
+      {kKeyed, 0}};
   for (int width = 1; width <= 11; ++width) {
+    Surface* src = MakeSurface(width, 1);
+    Surface* mask = MakeSurface(width, 1);
+    for (int j = 0; j < width; ++j) {
+      At32(src, j, 0) = srcPixels[j];
+      At32(mask, j, 0) = maskPixels[j];
+    }
     for (int x : {0, 1, 3}) {
-      Surface* src = MakeSurface(width, 1);
-      for (int j = 0; j < width; ++j) At32(src, j, 0) = srcPixels[j];
-      for (int level : {0, 1, 127, 128, 254, 255}) {
-        SCOPED_TRACE(testing::Message() << "width " << width << " at " << x << " level " << level);
+      for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "kind " << k.kind << " arg " << k.arg << " width " << width << " at " << x);
         Canvas* d = Make(16, 1);
         for (int j = 0; j < width; ++j) At32(d, x + j, 0) = destPixels[j];
-        ASSERT_EQ(d->BltAlphaLevel(x, 0, src, nullptr, level), ResultOk);
-        for (int j = 0; j < width; ++j)
-          ASSERT_EQ(At32(d, x + j, 0), blend(destPixels[j], srcPixels[j], static_cast<uint32_t>(level))) << j;
+        const int level = static_cast<int>(k.arg);
+        const ResultCode r = k.kind == kLevel        ? d->BltAlphaLevel(x, 0, src, nullptr, level)
+                             : k.kind == kAlpha      ? d->BltAlpha(x, 0, src, nullptr, k.arg)
+                             : k.kind == kMasked     ? d->BltMasked(x, 0, src, nullptr, mask, 0, 0)
+                             : k.kind == kKeyedAlpha ? d->BltKeyedAlpha(x, 0, src, nullptr, kMagenta, k.arg)
+                                                     : d->BltKeyed(x, 0, src, nullptr, kMagenta);
+        ASSERT_EQ(r, ResultOk);
+        for (int j = 0; j < width; ++j) {
+          const uint32_t dp = destPixels[j], sp = srcPixels[j];
+          const bool isKey = sp == 0x00FF00FFu;
+          uint32_t expected = 0;
+          switch (k.kind) {
+            case kLevel:
+              expected = blend(dp, sp, k.arg * 0x010101u);
+              break;
+            case kAlpha:
+              expected = blend(dp, sp, ColourToXrgb(k.arg));
+              break;
+            case kMasked:
+              expected = blend(dp, sp, maskPixels[j]);
+              break;
+            case kKeyedAlpha:
+              expected = isKey ? dp : blend(dp, sp, ColourToXrgb(k.arg));
+              break;
+            case kKeyed:
+              expected = isKey ? dp : sp;
+              break;
+          }
+          ASSERT_EQ(At32(d, x + j, 0), expected) << "pixel " << j;
+        }
         EXPECT_EQ(At32(d, x + width, 0), kO);
         if (x > 0) {
           EXPECT_EQ(At32(d, x - 1, 0), kO);
         }
       }
-      SCOPED_TRACE(testing::Message() << "keyed, width " << width << " at " << x);
-      Canvas* k = Make(16, 1);
-      ASSERT_EQ(k->BltKeyed(x, 0, src, nullptr, kMagenta), ResultOk);
-      for (int j = 0; j < width; ++j)
-        ASSERT_EQ(At32(k, x + j, 0), srcPixels[j] == 0x00FF00FFu ? kO : srcPixels[j]) << j;
-      EXPECT_EQ(At32(k, x + width, 0), kO);
     }
   }
 }
