@@ -4,8 +4,8 @@
 //
 // These run every frame over the full 1024 x 768 picture, so each is one
 // pass of integer arithmetic over the clipped rows. The dodges, defined in
-// double precision, go through a table computed once with exactly that
-// arithmetic.
+// double precision, go through a 256 x 256 table the compiler works out with
+// exactly that arithmetic.
 
 #include <algorithm>
 #include <array>
