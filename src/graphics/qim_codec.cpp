@@ -217,8 +217,11 @@ ResultCode QimCodec::LoadFromStream(Surface* s, MemoryFile* stream) {
   if (got < kMagicBytes || std::memcmp(magic, kMagic, sizeof kMagic) != 0) return BmpCodec::LoadFromStream(s, stream);
   MemoryFile png;
   rc = RebuildPng(stream->GetData(), static_cast<size_t>(stream->GetSize()), &png);
-  if (rc != ResultOk) return rc;
-  return DecodeContainer(s, &png);
+  if (rc == ResultOk) rc = DecodeContainer(s, &png);
+  // Half a picture is worse than none: whatever went wrong, the caller is
+  // left with a surface without pixels, never one with a damaged bottom.
+  if (rc != ResultOk) s->Release();
+  return rc;
 }
 
 ResultCode QimCodec::DecodeContainer(Surface* s, MemoryFile* png) {
@@ -287,9 +290,6 @@ ResultCode QimCodec::DecodeContainer(Surface* s, MemoryFile* png) {
   } else if (rc == ResultOk) {
     rc = ResultBadPixelFormat;
   }
-  // Half a picture is worse than none: the caller sees a surface without
-  // pixels, never one with a damaged bottom.
-  if (rc != ResultOk) s->Release();
   return rc;
 }
 

@@ -23,8 +23,8 @@
 // byte, since those blits compare all 32 bits.
 //
 // Every libpng error (a damaged stream, a CRC mismatch, an unsupported
-// image) ends the call with a nonzero result; a failed load releases the
-// surface rather than leave it half decoded.
+// image) ends the call with a nonzero result; a container that fails to
+// load leaves the surface released rather than half decoded.
 #pragma once
 
 #include <cstddef>
