@@ -275,9 +275,9 @@ const char* ScriptEngine::ResolveTextOperand(const char* text) {
   }
   name[n] = '\0';
   const char* replacement = ResolveAlias(name);
-  // The replacement names the variable as "sN": its first character is the
-  // letter, the number follows.
-  if (!replacement || !replacement[0]) return "";
+  // A name that is no alias names no variable. The replacement names it as
+  // "sN": its first character is the letter, the number follows.
+  if (!replacement || replacement == name || !replacement[0]) return "";
   return StringVariableOrEmpty(ParseNumber(replacement + 1));
 }
 

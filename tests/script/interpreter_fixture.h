@@ -49,6 +49,7 @@ class InterpreterTest : public script_test::ScriptTest {
     gApplication.timedWaitPending = 0;
     gApplication.waitDeadline = 0;
     gInputState.ClearInput();
+    gInputState.repeat.start = 0;  // no key held back from an earlier test
     plat::SetRandomSource({});
   }
   void TearDown() override {
@@ -58,6 +59,7 @@ class InterpreterTest : public script_test::ScriptTest {
       screens_[id] = nullptr;
     }
     gInputState.ClearInput();
+    gInputState.repeat.start = 0;
     gApplication.mainWindow = plat::kNoWindow;
     gApplication.timedWaitPending = 0;
     gApplication.waitDeadline = 0;

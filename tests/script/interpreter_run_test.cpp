@@ -93,6 +93,7 @@ TEST_F(RunStopTest, InputDuringTheGameScreensSkipEndsItAtTheNextInstruction) {
     LoadUnchecked(p);
     platform_->SetActive(c.active);
     gInputState.ClearInput();
+    gInputState.repeat.start = 0;
     gInputState.code = c.input;
     Game()->mode = c.mode;
     Game()->modesSet.clear();
