@@ -126,6 +126,8 @@ ResultCode WritePng(png_structp png, png_infop info, MemoryFile* sink, png_bytep
   return ResultOk;
 }
 
+constexpr size_t kMaxInflateRatio = 1032;
+
 bool Is32Bit(PixelFormat format) { return format == PixelFormatXrgb32 || format == PixelFormatXrgb32Alt; }
 
 }  // namespace
@@ -247,6 +249,12 @@ ResultCode QimCodec::DecodeContainer(Surface* s, MemoryFile* png) {
     return ResultBadHeader;
   const int width = static_cast<int>(header.width);
   const int height = static_cast<int>(header.height);
+  // Deflate never expands more than about 1032 to 1, so a small file that
+  // claims a huge picture is damaged; refusing it here spares allocating
+  // the surface only to fail on the first missing row.
+  const size_t rowsBytes = static_cast<size_t>(height) * (static_cast<size_t>(width) * 4 + 1);
+  const size_t streamBytes = static_cast<size_t>(png->GetSize()) - static_cast<size_t>(kRebuiltExtraBytes);
+  if (rowsBytes / kMaxInflateRatio > streamBytes) return ResultBadHeader;
 
   rc = s->Create(width, height);
   if (rc != ResultOk) return rc;

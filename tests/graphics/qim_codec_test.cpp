@@ -348,6 +348,13 @@ TEST_F(QimCodecTest, DamagedContainersFailAndLeaveNoPixels) {
          FixIhdrCrc(c);
        },
        -1},
+      {"16384 square from a few hundred bytes",
+       [](Bytes* c) {
+         SetBe32(c, 4, 16384);
+         SetBe32(c, 8, 16384);
+         FixIhdrCrc(c);
+       },
+       ResultBadHeader},
       {"zero height",
        [](Bytes* c) {
          SetBe32(c, 8, 0);
