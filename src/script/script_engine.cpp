@@ -46,8 +46,8 @@ int ScriptServices::ListCgFolder(std::vector<plat::FolderEntry>* entries) {
   if (!entries) return 0;
   return plat::ListFolder(FolderPath("cg"), "*", entries) ? 1 : 0;
 }
-const MacroEntry* ScriptServices::FindMacro(const char*) { return nullptr; }
-int ScriptServices::IsSystemPart(const char*) { return 0; }
+const MacroEntry* ScriptServices::FindMacro(const char* name) { return gDefineData.FindMacro(name); }
+int ScriptServices::IsSystemPart(const char* name) { return gDefineData.IsSystemPart(name); }
 void ScriptServices::FadeOutBgm(int) { gApplication.StopBgm(1); }
 
 // ---------------------------------------------------------------- object

@@ -77,8 +77,7 @@ class ScriptServices {
   // unused-picture report: 1 with the entries, 0 when the folder cannot be
   // listed. Lists installFolder + "cg" through the file service.
   virtual int ListCgFolder(std::vector<plat::FolderEntry>* entries);
-  // Stand in for DefineData::FindMacro and DefineData::IsSystemPart until
-  // the define-data lookups land: no macros, no system parts.
+  // DefineData::FindMacro and DefineData::IsSystemPart of gDefineData.
   virtual const MacroEntry* FindMacro(const char* name);
   virtual int IsSystemPart(const char* name);
   // The music fade of the way back to the title (Application::FadeOutBgm);
