@@ -135,4 +135,18 @@ TEST_F(EndToEnd, SecondInstanceEndsAtOnce) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "SIGTERM takes the close path";
 }
 
+// The demo game as the build lays it out: it starts from its own compiled
+// scripts and pictures, without a single warning box, and ends on the close.
+TEST_F(EndToEnd, BuiltDemoGameStartsWithoutWarnings) {
+  fs::remove_all(root_ / "install");
+  fs::copy(BRISEL_GAME_DIR, root_ / "install", fs::copy_options::recursive);
+  fs::remove(root_ / "install" / "vn_system.dat");
+  fs::remove(root_ / "install" / "vn_save.sav");
+  ASSERT_EQ(Run("1500 close\n"), 0) << ReadAll(root_ / "out.txt");
+  const std::string record = ReadAll(root_ / "record.txt");
+  EXPECT_EQ(Count(record, "messagebox"), 0) << record;
+  EXPECT_GE(Total(record, "frames"), 2) << record;
+  EXPECT_EQ(Total(record, "time"), 1500) << record;
+}
+
 }  // namespace
