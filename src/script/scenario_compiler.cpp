@@ -121,6 +121,10 @@ int ScenarioCompiler::Compile() {
   plat::DeleteFile(OutputPath("compile.log"));
   engine.compileLogStarted = 0;
   messageCounter = 0;
+  // The marker switches the dialect on for the source it stands in only.
+  engine.dialectActive = 0;
+  ifStack = IfStack();
+  selectLabels = SelectLabels();
   // Labels and fixups of an earlier compile or load do not belong to this one.
   for (int i = 0; i < ScriptEngine::kMaxLabels; ++i) {
     ScriptEngine::FreeText(engine.labelNames[i]);
@@ -150,10 +154,14 @@ int ScenarioCompiler::Compile() {
     }
     if (read != ResultOk || engine.lexer.GetPosition() == before) return 0;
 
+    // Once switched on, the second dialect sees every token first.
+    if (engine.dialectActive) {
+      const int dialect = CompileDialectLine(token);
+      if (dialect < 0) return 0;
+      if (dialect > 0) continue;
+    }
     ShowProgress(false);
     if (sjis::CompareNoCase(token, "BriselScript") == 0) {
-      // The second dialect's statements are not compiled yet; its marker is
-      // taken so that it does not become a message line.
       engine.dialectActive = 1;
       continue;
     }

@@ -22,6 +22,7 @@
 #include "script/opcodes.h"
 
 class ScriptEngine;
+struct MacroEntry;
 
 // Scenario compiles run by ScriptEngine::CompileScenario in this process that
 // did not succeed; the program's exit status reports them.
@@ -108,21 +109,128 @@ class ScenarioCompiler {
   int generatedLabelCounter = 0;
   char generatedLabel[20] = {};
 
+  // ---- blocks (compiler_blocks.cpp); both dialects use them.
+  static constexpr int kLabelNameSize = 20;
+  // The choice box shows at most this many choices.
+  static constexpr int kMaxChoices = 6;
+  // The open "if" blocks: entry d holds the labels of the block at depth d.
+  // Entry 0 is never used, so blocks nest at most kEntries - 1 deep.
+  struct IfStack {
+    static constexpr int kEntries = 20;
+    struct Entry {
+      char elseLabel[kLabelNameSize] = {};
+      char endifLabel[kLabelNameSize] = {};
+    };
+    Entry entries[kEntries];
+    int depth = 0;  // 0 outside every block
+  };
+  // The one "Select" block that may be open: blocks do not nest.
+  struct SelectLabels {
+    char continueLabel[kLabelNameSize] = {};
+    char breakLabel[kLabelNameSize] = {};
+    int caseCounter = 0;
+    int open = 0;  // between "Select" and its "endselect"
+  };
+  IfStack ifStack;
+  SelectLabels selectLabels;
+
+  // Raises the if depth for a new block; 0 (and a log line) when that would
+  // pass the stack.
+  int OpenIf();
+  // After an "if" wrote its jump's opcode and operands: finds the block's
+  // "else" or "endif" ahead, makes the block's labels and writes the jump's
+  // hole; the reader is left where it was. ifLine is the 0-based line of the
+  // "if", for the log line when the block has no end.
+  int FinishIf(int ifLine);
+  int ElseStatement();
+  int EndifStatement();
+  // Opens a Select block: fresh labels, the continue label here, OpSelect and
+  // the byte for its count, whose code offset goes to *countAt.
+  int OpenSelect(int32_t* countAt);
+  // Writes the texts of the "case" choices up to "endselect" ahead and their
+  // count into the byte at countAt; *count (when given) receives the count.
+  // The reader is left where it was. selectLine as ifLine above.
+  int ScanChoices(int32_t countAt, int selectLine, int* count);
+  // Writes count into the byte at countAt; 0 (and a log line) for an empty
+  // list or one the choice box cannot show.
+  int FinishChoiceCount(int32_t countAt, int count);
+  int CaseStatement();
+  int BreakStatement();
+  int ContinueStatement();
+  int EndselectStatement();
+
   // The keyword being compiled, for the log lines of its operands.
   const char* currentKeyword = "";
 
   // ---- statements (compiler_statements.cpp). Each keyword row names its
   // writer; the later statements plug in as rows and writers of their own.
-  struct Keyword;
+  // One keyword of the main table. Statements that are nothing but their
+  // opcode and its operands use CompileFromTable, which walks the opcode
+  // table's operand list, so compiler and loader read one layout; textUse
+  // says how the statement's text operands are checked. The writers of the
+  // other statements read the row's word, opcode and textUse as they need.
+  struct Keyword {
+    const char* word;
+    int (ScenarioCompiler::*compile)(const Keyword&);
+    uint8_t opcode;
+    TextUse textUse;
+  };
   // One statement from its first token.
   int CompileStatement(const char* token);
   // The statements whose operands are exactly their opcode's operand list.
   int CompileFromTable(const Keyword& keyword);
   int CompileLabel(const Keyword& keyword);
   int CompileAlias(const Keyword& keyword);
-  // Every token that is no keyword (and no macro).
+  // The keywords whose operands are not just their opcode's list, and those
+  // that write several instructions (compiler_keywords_special.cpp).
+  int CompileCompileLevel(const Keyword& keyword);
+  int CompileRecordEnd(const Keyword& keyword);
+  int CompileSceneStart(const Keyword& keyword);
+  int CompileFlagCg(const Keyword& keyword);
+  int CompileMovie(const Keyword& keyword);
+  int CompileCgMidClearAll(const Keyword& keyword);
+  int CompileCgFullMidClear(const Keyword& keyword);
+  int CompileEffect(const Keyword& keyword);
+  int CompileColorModeShorthand(const Keyword& keyword);
+  // FlagCheck and FlagCheckG: the row's opcode is the one for "=".
+  int CompileFlagCheck(const Keyword& keyword);
+  int CompileF2FCheck(const Keyword& keyword);
+  // A comparison token as the offset of its opcode from the "=" one: "=" and
+  // "==" 0, "!=" 1, "<" 2, ">" 3, "<=" 4, ">=" 5; -1 for any other token.
+  static int ComparisonIndex(const char* token);
+  // ComparisonIndex for a statement that must not go on without one: an
+  // unknown token is logged with its line mark and gives -1. Every
+  // comparing statement ("if" too) goes through this, so none writes
+  // operands without their opcode.
+  int CheckComparison(const char* token);
+  // The keyword rows of the blocks and choice lists (compiler_blocks.cpp).
+  int CompileIf(const Keyword& keyword);
+  int CompileElse(const Keyword& keyword);
+  int CompileEndif(const Keyword& keyword);
+  int CompileSelect(const Keyword& keyword);
+  int CompileCase(const Keyword& keyword);
+  int CompileBreak(const Keyword& keyword);
+  int CompileContinue(const Keyword& keyword);
+  int CompileEndselect(const Keyword& keyword);
+  int CompileSelectPrint(const Keyword& keyword);
+  int CompileSelectDefault(const Keyword& keyword);
+  // A call of a macro the definition data declares (compiler_macros.cpp).
+  int CompileMacroCall(const MacroEntry& macro);
+  // Every token that is no keyword and no macro (compiler_messages.cpp).
   int CompileMessageLine(const char* token);
+  // A TextRef of a message or choice text; an empty one is stored as one
+  // blank and logged.
+  int AddShownText(const char* text);
   const Keyword* FindKeyword(const char* token) const;
+
+  // ---- the second dialect (compiler_dialect.cpp), offered every token once
+  // its marker was read: 1 when the token began a dialect statement that
+  // compiled, 0 when it is none (the main table takes it), -1 when the
+  // compile ends.
+  int CompileDialectLine(const char* token);
+  // The dialect's "if", once the depth was raised for it.
+  int CompileDialectIf();
+  struct Dialect;
 
  private:
 
@@ -142,6 +250,10 @@ class ScenarioCompiler {
   int Box(const char* text, const char* caption);
   int MemoryFailure();
   std::string OutputPath(const char* name) const;
+  // compiler_keywords_special.cpp: a number operand from a token already
+  // read, checked as EmitNumber checks it; the flag of a flag comparison.
+  int EmitNumberToken(const char* token, OperandKind kind);
+  int ReadComparedFlag(const Keyword& keyword, bool seenTags, uint8_t* tag, uint32_t* index);
 
   std::string outputFolder_;
   int bufferSize_;
