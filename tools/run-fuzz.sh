@@ -42,24 +42,48 @@ mkdir -p "$artifacts"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-failed=()
-for name in "${names[@]}"; do
-  target=fuzz_$name
-  corpus=$work/$target
+# One fuzzer per two cores at a time: each is single-threaded, and the whole
+# run has to fit CI's time with many targets.
+parallel=${BRISEL_FUZZ_JOBS:-$(( $(nproc) / 2 ))}
+[ "$parallel" -ge 1 ] || parallel=1
+
+run_one() {
+  local name=$1 target=fuzz_$1
+  local corpus=$work/$target
   mkdir -p "$corpus"
   for seeds in "fuzz/corpus/$target" "fuzz/corpus/$name"; do
     if [ -d "$seeds" ]; then cp -R "$seeds/." "$corpus/"; fi
   done
-  log=$work/$target.log
-  echo "== $target (${seconds}s)"
   # The outer timeout only guards against a fuzzer that ignores its own limit.
   if timeout --kill-after=10 $((seconds + 120)) "$build/fuzz/$target" \
       -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$artifacts/$target-" "$corpus" >"$log" 2>&1; then
-    grep -E '^(#[0-9]+.*DONE|stat::number_of_executed_units)' "$log" | tail -n 2 || true
+      -print_final_stats=1 -artifact_prefix="$artifacts/$target-" "$corpus" >"$work/$target.log" 2>&1; then
+    echo ok >"$work/$target.result"
+  else
+    echo failed >"$work/$target.result"
+  fi
+}
+
+echo "== running ${#names[@]} fuzz targets for ${seconds}s each, $parallel at a time"
+running=0
+for name in "${names[@]}"; do
+  run_one "$name" &
+  running=$((running + 1))
+  if [ "$running" -ge "$parallel" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+wait || true
+
+failed=()
+for name in "${names[@]}"; do
+  target=fuzz_$name
+  if [ "$(cat "$work/$target.result" 2>/dev/null)" = ok ]; then
+    echo "== $target: $(grep -E '^stat::number_of_executed_units' "$work/$target.log" | tail -n 1)"
   else
     echo "!! $target failed:"
-    tail -n 60 "$log"
+    tail -n 60 "$work/$target.log" 2>/dev/null || true
     failed+=("$target")
   fi
 done
