@@ -42,21 +42,21 @@ struct ScenarioCompiler::Dialect {
 
   static int Done(int ok) { return ok ? kDialectCompiled : kDialectFailed; }
 
-  // The next token as a number, with the usual warnings; the token stays in
-  // `token` for a later log line.
-  static int ReadNumber(ScenarioCompiler& c, Token& token, int32_t* value) {
+  // The next token as a number, with the usual warnings; *fitted says
+  // whether it was a whole 32-bit one (the cut is logged here). The token
+  // stays in `token` for a later log line.
+  static int ReadNumber(ScenarioCompiler& c, Token& token, int32_t* value, bool* fitted) {
     if (!c.ReadOperand(token, c.currentKeyword)) return 0;
-    bool fitted = false;
-    *value = ScriptLexer::ParseInt(token, &fitted);
+    *value = ScriptLexer::ParseInt(token, fitted);
     c.CheckNumber(token);
-    if (!fitted) c.LogToken(token, ct::kNumberCut);
+    if (!*fitted) c.LogToken(token, ct::kNumberCut);
     return 1;
   }
 
   // A byte worked out from a number the script gave; one that does not fit
-  // is cut and said so, as the number writers do.
-  static int PutByte(ScenarioCompiler& c, const char* token, int32_t value) {
-    if (value < 0 || value > 0xFF) c.LogToken(token, ct::kNumberCut);
+  // is cut and said so, once, as the number writers do.
+  static int PutByte(ScenarioCompiler& c, const char* token, int32_t value, bool fitted) {
+    if (fitted && (value < 0 || value > 0xFF)) c.LogToken(token, ct::kNumberCut);
     return c.PutOperand(OperandKind::U8, value);
   }
 
@@ -98,9 +98,10 @@ struct ScenarioCompiler::Dialect {
   static int MidDelete(ScenarioCompiler& c, const Row&) {
     Token token;
     int32_t n = 0;
-    if (!ReadNumber(c, token, &n)) return kDialectFailed;
+    bool fitted = false;
+    if (!ReadNumber(c, token, &n, &fitted)) return kDialectFailed;
     const int32_t slot = static_cast<int32_t>(static_cast<uint32_t>(n) - 1u);
-    return Done(c.EmitByte(OpCgMidClear) && PutByte(c, token, slot));
+    return Done(c.EmitByte(OpCgMidClear) && PutByte(c, token, slot, fitted));
   }
 
   // No instruction centres a sprite; the numbers are read so that they do
@@ -126,7 +127,8 @@ struct ScenarioCompiler::Dialect {
   static int Effect(ScenarioCompiler& c, const Row&) {
     Token token;
     int32_t n = 0;
-    if (!ReadNumber(c, token, &n)) return kDialectFailed;
+    bool fitted = false;
+    if (!ReadNumber(c, token, &n, &fitted)) return kDialectFailed;
     const auto shake = [&c](uint16_t x, uint16_t y) {
       return c.EmitByte(OpEffectShake) && c.PutOperand(OperandKind::U16, x) && c.PutOperand(OperandKind::U16, y) &&
              c.PutOperand(OperandKind::U16, 80) && c.PutOperand(OperandKind::U16, 400);
@@ -138,7 +140,7 @@ struct ScenarioCompiler::Dialect {
       case 19: return Done(c.EmitByte(OpEffect) && c.PutOperand(OperandKind::U8, 21));
       case 20: return Done(shake(0, 30));
       case 21: return Done(shake(30, 0));
-      default: return Done(c.EmitByte(OpEffect) && PutByte(c, token, n));
+      default: return Done(c.EmitByte(OpEffect) && PutByte(c, token, n, fitted));
     }
   }
 
@@ -164,7 +166,8 @@ struct ScenarioCompiler::Dialect {
   static int Wait(ScenarioCompiler& c, const Row&) {
     Token token;
     int32_t n = 0;
-    if (!ReadNumber(c, token, &n)) return kDialectFailed;
+    bool fitted = false;
+    if (!ReadNumber(c, token, &n, &fitted)) return kDialectFailed;
     int64_t ms = static_cast<int64_t>(n) * 100;
     if (ms > INT32_MAX) ms = INT32_MAX;
     if (ms < INT32_MIN) ms = INT32_MIN;

@@ -26,6 +26,7 @@ const std::string kSecondLabel = "_SYSLABEL_00001";
 
 const std::string kNotNumber =
     "を検索してください。　--- 数値を指定する所に、それ以外の文字が使用されている可能性があります。 ---(Line:1)\r\n";
+const std::string kCut = "を検索してください。　--- 数値が範囲を超えています。下位の桁だけが書き込まれます。 ---(Line:1)\r\n";
 const std::string kFlagFault = "を検索してください。　--- フラグの指定に誤りがあります。 ---(Line:1)\r\n";
 const std::string kNothingDone =
     "を検索してください。　--- WARNING : この命令で行う処理はありません。数値は読み飛ばしました。 ---(Line:1)\r\n";
@@ -158,10 +159,13 @@ TEST_F(DialectTest, EveryStatementWritesItsInstructions) {
       {"V 20", {1, Content(Cat({{80}, U16(0), U16(30), shake, {1}}), {}, {}), ""}},
       {"V 21", {1, Content(Cat({{80}, U16(30), U16(0), shake, {1}}), {}, {}), ""}},
       {"V 7", {1, Content({77, 7, 1}, {}, {}), ""}},
-      {"V 300", {1, Content({77, 44, 1}, {}, {}), "「300」を検索してください。　--- 数値が範囲を超えています。下位の桁だけが書き込まれます。 ---(Line:1)\r\n"}},
+      // Numbers are cut as the number writers cut them, with one line each.
+      {"V 300", {1, Content({77, 44, 1}, {}, {}), "「300」" + kCut}},
+      {"V 4294967311", {1, Content(Cat({{79}, U16(32), {77, 23, 1}}), {}, {}), "「4294967311」" + kCut}},
       {"RT ReturnTitle", {1, Content(Cat({{240}, I32(1), I32(0), {240}, I32(1), I32(0), {1}}), {}, {}), ""}},
       // Slots count from 1.
       {"CMD 1 CgMidDelete 3", {1, Content({76, 0, 76, 2, 1}, {}, {}), ""}},
+      {"CMD 0", {1, Content({76, 255, 1}, {}, {}), "「0」" + kCut}},
       {"RecordStart 4 RecS 0", {1, Content({2, 4, 2, 0, 1}, {}, {}), ""}},
       {"RecordEnd 3 RecE 0", {1, Content({4, 4, 1}, {}, {}), ""}},
       // Tenths of a second into milliseconds, as an immediate value.
