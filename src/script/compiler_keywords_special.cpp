@@ -270,9 +270,12 @@ int ScenarioCompiler::CompileFlagCheck(const Keyword& keyword) {
   if (offset < 0) return 0;
   Token constant;
   if (!ReadOperand(constant, keyword.word)) return 0;
-  // The constant is an i32: a flag there would be read as the number 0.
+  // The constant is an i32: a flag there (f3, G1, c5, v2, f[3]) would be
+  // read as the number 0. Other words get the number warning as usual.
   const std::string resolved = ResolvedToken(engine, constant);
-  if (!resolved.empty() && std::strchr("fFgGcCvV", resolved[0]) != nullptr) {
+  const bool namesFlag = resolved.size() > 1 && std::strchr("fFgGcCvV", resolved[0]) != nullptr &&
+                         ((resolved[1] >= '0' && resolved[1] <= '9') || resolved[1] == '[');
+  if (namesFlag) {
     LogToken(constant, ct::kFlagAsConstant);
     return 0;
   }

@@ -247,6 +247,8 @@ TEST_F(KeywordTest, AcceptedEdgeCasesCompileAndLogWhatTheyDid) {
       // A cut number is no effect number, whatever its low bits are.
       {"EF 4294967386", {77, 90}, {}, "「4294967386」" + cut},
       {"RecE x", {4}, {}, "「x」" + notNumber},
+      // A word that names no flag is a number with its warning, as always.
+      {"$ L FlagCheck f1 = count L", Cat({{37}, Local(1), I32(0), I32(12)}), {}, "「count」" + notNumber},
       {"CompileLevel abc CF nothere", Cat({{70}, Text(0)}), {"nothere"}},
       {"CF nothere", Cat({{70}, Text(0)}), {"nothere"}, "画像ファイル「nothere」は存在しません。(Line:1)\r\n"},
       // A misspelt keyword is a message line.
@@ -280,6 +282,7 @@ TEST_F(KeywordTest, OperandsTheirInstructionCannotReadEndTheCompile) {
       {"$ L F2FCheck f1 === f2 L", "「===」" + comparison},
       {"$ L FlagCheck f1 = c5 L", "「c5」" + flagConstant},
       {"$ L FlagCheck f1 = v2 L", "「v2」" + flagConstant},
+      {"$ L FlagCheck f1 = G[3] L", "「G[3]」" + flagConstant},
       {"Alias hp g1 $ L FlagCheck f1 = hp L", "「hp」" + flagConstant},
       {"$ L FlagCheck c600 = 1 L", "CG番号「600」" + cg + "「c600」" + flagFault},
       {"$ L FlagCheck 1100 = 1 L", "シーン番号「100」" + scene + "「1100」" + flagFault},
