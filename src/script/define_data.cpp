@@ -153,14 +153,11 @@ int DefineData::LoadDefine(const char* baseName, int debugLevel) {
 
   reader.SetDefaultDelimiters();
   if (reader.Load(sourcePath.c_str()) == ResultOk) {
-    if (debugLevel == 2 || debugLevel == 3) {
-      if (CompileDefine() != 1) return 0;
-      recordStream.Free();
-    } else if (debugLevel == 4) {
-      CompileDefine();
-      recordStream.Free();
-      return 0;
-    }
+    // The script is needed for the compile only.
+    const int compiled = (debugLevel >= 2 && debugLevel <= 4) ? CompileDefine() : 1;
+    reader.Free();
+    recordStream.Free();
+    if (debugLevel == 4 || compiled != 1) return 0;
   }
 
   BinaryBuffer stored;
