@@ -3,49 +3,21 @@
 // the file or written outside the pixels, and a load that succeeds yields
 // a surface of a size the reader allows.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "foundation/memory_file.h"
+#include "fuzz_display.h"
 #include "graphics/bmp_codec.h"
 #include "graphics/display.h"
-#include "platform/headless/headless_platform.h"
 
-namespace {
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-
-intptr_t IgnoreMessages(plat::WindowHandle, uint32_t, uintptr_t, intptr_t) { return 0; }
-
-struct Displays {
-  GdiDisplay32 d32;
-  GdiDisplay16 d16;
-  Displays() {
-    auto platform = std::make_unique<plat::HeadlessPlatform>();
-    const plat::WindowHandle window = platform->CreateMainWindow("fuzz", &IgnoreMessages);
-    plat::Install(std::move(platform));
-    DisplayDesc desc;
-    desc.width = 16;
-    desc.height = 16;
-    desc.window = window;
-    desc.bits = 32;
-    Check(d32.Initialize(&desc) == ResultOk);
-    desc.bits = 16;
-    Check(d16.Initialize(&desc) == ResultOk);
-  }
-};
-
-}  // namespace
+using fuzz_display::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Displays displays;
+  static fuzz_display::Displays displays;
   if (size < 2 || size > (1u << 20)) return 0;
   // The first byte picks the display and the kind of surface.
   const uint8_t choice = data[0];
-  Display* display = (choice & 1) ? static_cast<Display*>(&displays.d16) : &displays.d32;
+  Display* display = displays.Pick(choice);
   const SurfaceKind kind = (choice & 2) ? SurfaceKindDib : SurfaceKindMemory;
 
   MemoryFile file;

@@ -5,42 +5,18 @@
 // bounds, or leak; a failed load leaves the surface without pixels, and a
 // successful one a surface of the size the header names.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include <zlib.h>
 
 #include "foundation/memory_file.h"
+#include "fuzz_display.h"
 #include "graphics/display.h"
 #include "graphics/qim_codec.h"
-#include "platform/headless/headless_platform.h"
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-
-intptr_t IgnoreMessages(plat::WindowHandle, uint32_t, uintptr_t, intptr_t) { return 0; }
-
-struct Displays {
-  GdiDisplay32 d32;
-  GdiDisplay16 d16;
-  Displays() {
-    auto platform = std::make_unique<plat::HeadlessPlatform>();
-    const plat::WindowHandle window = platform->CreateMainWindow("fuzz", &IgnoreMessages);
-    plat::Install(std::move(platform));
-    DisplayDesc desc;
-    desc.width = 16;
-    desc.height = 16;
-    desc.window = window;
-    desc.bits = 32;
-    Check(d32.Initialize(&desc) == ResultOk);
-    desc.bits = 16;
-    Check(d16.Initialize(&desc) == ResultOk);
-  }
-};
+using fuzz_display::Check;
 
 uint32_t Be32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
@@ -69,7 +45,7 @@ void FixCrcs(uint8_t* c, size_t n) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Displays displays;
+  static fuzz_display::Displays displays;
   if (size < 1 || size > (1u << 20)) return 0;
   const uint8_t choice = data[0];
   ++data;
@@ -85,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t n = size + extra;
   if (choice & 4) FixCrcs(file.GetData(), n);
 
-  Display* display = (choice & 1) ? static_cast<Display*>(&displays.d16) : &displays.d32;
+  Display* display = displays.Pick(choice);
   const SurfaceKind kind = (choice & 2) ? SurfaceKindDib : SurfaceKindMemory;
   QimCodec codec;
   Surface* s = display->CreateSurface(kind);

@@ -170,20 +170,14 @@ ResultCode BmpCodec::Bmp24To555(void* dest, int destPitch, int destHeight, const
                                 int width, int height) {
   if (!BuildDitherTables()) return ResultOutOfMemory;
   return ConvertRows<uint16_t, 3>(dest, destPitch, destHeight, rows, srcStride, width, height,
-                                  [this](const uint8_t* s, int j, int i) {
-                                    return static_cast<uint16_t>(Dither5(s[2], j, i) << 10 | Dither5(s[1], j, i) << 5 |
-                                                                 Dither5(s[0], j, i));
-                                  });
+                                  [this](const uint8_t* s, int j, int i) { return Dithered555(s, j, i); });
 }
 
 ResultCode BmpCodec::Bmp24To565(void* dest, int destPitch, int destHeight, const void* rows, int srcStride,
                                 int width, int height) {
   if (!BuildDitherTables()) return ResultOutOfMemory;
   return ConvertRows<uint16_t, 3>(dest, destPitch, destHeight, rows, srcStride, width, height,
-                                  [this](const uint8_t* s, int j, int i) {
-                                    return static_cast<uint16_t>(Dither5(s[2], j, i) << 11 | Dither6(s[1], j, i) << 5 |
-                                                                 Dither5(s[0], j, i));
-                                  });
+                                  [this](const uint8_t* s, int j, int i) { return Dithered565(s, j, i); });
 }
 
 ResultCode BmpCodec::Bmp24To32(void* dest, int destPitch, int destHeight, const void* rows, int srcStride,

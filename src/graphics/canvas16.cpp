@@ -10,18 +10,19 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "graphics/blit_frame.h"
 #include "graphics/canvas.h"
+#include "graphics/rect_frame.h"
 
 namespace {
 
 using blit_frame::ForBlitRows;
 using blit_frame::ForMaskedBlitRows;
 using Span = blit_frame::Span<uint16_t>;
+using rect_frame::ForEachPixel;
 
 constexpr uint32_t Red5(uint32_t p) { return (p >> 10) & 31u; }
 constexpr uint32_t Green5(uint32_t p) { return (p >> 5) & 31u; }
@@ -76,23 +77,6 @@ inline uint16_t Lookup(const Table3& t, uint32_t d, uint32_t s, uint32_t w) {
                 t[Blue5(d) * 1024 + Blue5(s) * 32 + Blue5(w)]);
 }
 
-template <class RowFn>
-ResultCode ForEachRow(Canvas16& canvas, const plat::Rect* rect, RowFn rowFn) {
-  auto* pixels = static_cast<uint16_t*>(canvas.Lock());
-  if (!pixels) return canvas.GetLastError();
-  plat::Rect r;
-  canvas.ResolveRect(&r, rect);
-  for (int y = r.top; y < r.bottom; ++y) rowFn(blit_frame::RowOf(pixels, &canvas, 0, y), r.left, r.right);
-  return canvas.Unlock();
-}
-
-template <class PixelFn>
-ResultCode ForEachPixel(Canvas16& canvas, const plat::Rect* rect, PixelFn pixelFn) {
-  return ForEachRow(canvas, rect, [&](uint16_t* row, int left, int right) {
-    for (int x = left; x < right; ++x) row[x] = pixelFn(row[x]);
-  });
-}
-
 template <class PixelFn>
 ResultCode ForEachBlitPixel(Canvas16& canvas, int x, int y, Surface* src, const plat::Rect* srcRect,
                             PixelFn pixelFn) {
@@ -101,21 +85,7 @@ ResultCode ForEachBlitPixel(Canvas16& canvas, int x, int y, Surface* src, const 
   });
 }
 
-// The largest origin - k * block (any integer k) that is not above edge.
-int64_t GridStart(int64_t edge, int64_t origin, int64_t block) {
-  int64_t offset = (edge - origin) % block;
-  if (offset < 0) offset += block;
-  return edge - offset;
-}
-
-// The first sample at centre - radius, centre - radius + step, ... that is
-// not before lowEdge.
-int64_t FirstSample(int64_t centre, int64_t radius, int64_t step, int64_t lowEdge) {
-  const int64_t first = centre - radius;
-  if (first >= lowEdge) return first;
-  return centre - ((centre - lowEdge) / step) * step;
-}
-
+// What the mosaic and the blur average: five-bit fields summed apart.
 struct Sums {
   uint64_t r = 0, g = 0, b = 0, count = 0;
   void Add(uint32_t p) {
@@ -137,58 +107,35 @@ Canvas16::Canvas16(Display* display) : Canvas(display) {}
 // ---------------------------------------------------------------- rectangles
 
 ResultCode Canvas16::FillRect(ColourRef colour, const plat::Rect* rect) {
-  const uint16_t value = ColourTo555(colour);
-  return ForEachRow(*this, rect, [value](uint16_t* row, int left, int right) {
-    std::fill(row + left, row + right, value);
-  });
+  return rect_frame::FillRect<uint16_t>(*this, ColourTo555(colour), rect);
 }
 
 ResultCode Canvas16::FrameRect(ColourRef colour, const plat::Rect* rect) {
-  auto* pixels = static_cast<uint16_t*>(Lock());
-  if (!pixels) return GetLastError();
-  plat::Rect r;
-  ResolveRect(&r, rect);
-  if (r.bottom <= r.top) {
-    Unlock();
-    return ResultEmptyRect;
-  }
-  if (r.right > r.left) {
-    const uint16_t value = ColourTo555(colour);
-    for (int y = r.top; y < r.bottom; ++y) {
-      uint16_t* row = blit_frame::RowOf(pixels, this, 0, y);
-      row[r.left] = value;
-      row[r.right - 1] = value;
-    }
-    uint16_t* first = blit_frame::RowOf(pixels, this, 0, r.top);
-    uint16_t* last = blit_frame::RowOf(pixels, this, 0, r.bottom - 1);
-    std::fill(first + r.left, first + r.right, value);
-    std::fill(last + r.left, last + r.right, value);
-  }
-  return Unlock();
+  return rect_frame::FrameRect<uint16_t>(*this, ColourTo555(colour), rect);
 }
 
 ResultCode Canvas16::AddColour(ColourRef colour, const plat::Rect* rect) {
   const uint16_t c = ColourTo555(colour);
-  return ForEachPixel(*this, rect, [c](uint16_t p) { return Lookup(AddTable5, p, c); });
+  return ForEachPixel<uint16_t>(*this, rect, [c](uint16_t p) { return Lookup(AddTable5, p, c); });
 }
 
 ResultCode Canvas16::SubtractColour(ColourRef colour, const plat::Rect* rect) {
   const uint16_t c = ColourTo555(colour);
-  return ForEachPixel(*this, rect, [c](uint16_t p) { return Lookup(SubtractTable5, p, c); });
+  return ForEachPixel<uint16_t>(*this, rect, [c](uint16_t p) { return Lookup(SubtractTable5, p, c); });
 }
 
 ResultCode Canvas16::ScreenColour(ColourRef colour, const plat::Rect* rect) {
   const uint16_t c = ColourTo555(colour);
-  return ForEachPixel(*this, rect, [c](uint16_t p) { return Lookup(ScreenTable5, p, c); });
+  return ForEachPixel<uint16_t>(*this, rect, [c](uint16_t p) { return Lookup(ScreenTable5, p, c); });
 }
 
 ResultCode Canvas16::MultiplyColour(ColourRef colour, const plat::Rect* rect) {
   const uint16_t c = ColourTo555(colour);
-  return ForEachPixel(*this, rect, [c](uint16_t p) { return Lookup(MultiplyTable5, p, c); });
+  return ForEachPixel<uint16_t>(*this, rect, [c](uint16_t p) { return Lookup(MultiplyTable5, p, c); });
 }
 
 ResultCode Canvas16::GreyAverage(const plat::Rect* rect) {
-  return ForEachPixel(*this, rect, [](uint16_t p) {
+  return ForEachPixel<uint16_t>(*this, rect, [](uint16_t p) {
     const uint32_t v = (Red5(p) + Green5(p) + Blue5(p)) / 3;
     return Pixel5(v, v, v);
   });
@@ -196,7 +143,7 @@ ResultCode Canvas16::GreyAverage(const plat::Rect* rect) {
 
 ResultCode Canvas16::GreyLuma(const plat::Rect* rect) {
   // Each term truncated on its own, so white comes out at 30.
-  return ForEachPixel(*this, rect, [](uint16_t p) {
+  return ForEachPixel<uint16_t>(*this, rect, [](uint16_t p) {
     const uint32_t v = 12 * Red5(p) / 31 + Green5(p) / 2 + Blue5(p) / 8;
     return Pixel5(v, v, v);
   });
@@ -207,7 +154,7 @@ ResultCode Canvas16::Sepia(const plat::Rect* rect) {
   constexpr float kGreenWeight = 0.59f;
   constexpr float kBlueWeight = 0.11f;
   constexpr float kInv64 = 1.0f / 64.0f;
-  return ForEachPixel(*this, rect, [](uint16_t p) {
+  return ForEachPixel<uint16_t>(*this, rect, [](uint16_t p) {
     const double y =
         (kRedWeight * static_cast<double>(Red5(p)) + kGreenWeight * static_cast<double>(Green5(p)) +
          kBlueWeight * static_cast<double>(Blue5(p))) *
@@ -222,111 +169,15 @@ ResultCode Canvas16::Mosaic(int block, const plat::Rect* rect, int step, int ori
   // Unlike 32 bits, the step is kept for large cells: the sums are wide
   // enough for any cell.
   if (block < 1 || step < 1) return ResultBadArgument;
-  auto* pixels = static_cast<uint16_t*>(Lock());
-  if (!pixels) return GetLastError();
-  plat::Rect r;
-  ResolveRect(&r, rect);
-  const int64_t b = block, s = step;
-  for (int64_t cellY = GridStart(r.top, originY, b); cellY < r.bottom; cellY += b) {
-    const int y0 = static_cast<int>(std::max<int64_t>(cellY, r.top));
-    const int y1 = static_cast<int>(std::min<int64_t>(cellY + b, r.bottom));
-    for (int64_t cellX = GridStart(r.left, originX, b); cellX < r.right; cellX += b) {
-      const int x0 = static_cast<int>(std::max<int64_t>(cellX, r.left));
-      const int x1 = static_cast<int>(std::min<int64_t>(cellX + b, r.right));
-      if (x0 >= x1 || y0 >= y1) continue;
-      Sums sums;
-      for (int64_t y = y0; y < y1; y += s) {
-        const uint16_t* row = blit_frame::RowOf(pixels, this, 0, static_cast<int>(y));
-        for (int64_t x = x0; x < x1; x += s) sums.Add(row[x]);
-      }
-      const uint16_t value = sums.Average();
-      for (int y = y0; y < y1; ++y) {
-        uint16_t* row = blit_frame::RowOf(pixels, this, 0, y);
-        std::fill(row + x0, row + x1, value);
-      }
-    }
-  }
-  return Unlock();
+  return rect_frame::Mosaic<uint16_t, Sums>(*this, block, rect, step, originX, originY);
 }
 
 ResultCode Canvas16::BlurFrom(int radius, Surface* src, const plat::Rect* rect, int step) {
-  if (radius < 1 || step < 1) return ResultBadArgument;
-  if (!src) return ResultNullArgument;
-  auto* out = static_cast<uint16_t*>(Lock());
-  if (!out) return GetLastError();
-  auto* in = static_cast<const uint16_t*>(src->Lock());
-  if (!in) {
-    Unlock();
-    return src->GetLastError();
-  }
-  if (!blit_frame::FormatFits<uint16_t>(src)) {
-    src->Unlock();
-    Unlock();
-    return ResultBadPixelFormat;
-  }
-  plat::Rect r;
-  ResolveRect(&r, rect);
-  r.right = std::min(r.right, src->GetWidth());
-  r.bottom = std::min(r.bottom, src->GetHeight());
-  const int64_t s = step;
-  const int64_t reach = (static_cast<int64_t>(radius) / s) * s;
-  for (int y = r.top; y < r.bottom; ++y) {
-    const int64_t firstY = FirstSample(y, reach, s, r.top);
-    const int64_t endY = std::min<int64_t>(static_cast<int64_t>(y) + reach + 1, r.bottom);
-    uint16_t* outRow = blit_frame::RowOf(out, this, 0, y);
-    for (int x = r.left; x < r.right; ++x) {
-      const int64_t firstX = FirstSample(x, reach, s, r.left);
-      const int64_t endX = std::min<int64_t>(static_cast<int64_t>(x) + reach + 1, r.right);
-      Sums sums;
-      for (int64_t sy = firstY; sy < endY; sy += s) {
-        const uint16_t* row = blit_frame::RowOf(in, src, 0, static_cast<int>(sy));
-        for (int64_t sx = firstX; sx < endX; sx += s) sums.Add(row[sx]);
-      }
-      outRow[x] = sums.Average();
-    }
-  }
-  src->Unlock();
-  return Unlock();
+  return rect_frame::BlurFrom<uint16_t, Sums>(*this, radius, src, rect, step);
 }
 
 ResultCode Canvas16::RotateInto(Canvas* dest, float angle, int /*reserved*/) {
-  auto* in = static_cast<const uint16_t*>(Lock());
-  if (!in) return GetLastError();
-  if (!dest) {
-    Unlock();
-    return ResultNullArgument;
-  }
-  auto* out = static_cast<uint16_t*>(dest->Lock());
-  if (!out) {
-    Unlock();
-    return dest->GetLastError();
-  }
-  if (!blit_frame::FormatFits<uint16_t>(dest)) {
-    dest->Unlock();
-    Unlock();
-    return ResultBadPixelFormat;
-  }
-  const int w = GetWidth(), h = GetHeight();
-  const int cx = w / 2, cy = h / 2;
-  const double s = std::sin(static_cast<double>(angle));
-  const double c = std::cos(static_cast<double>(angle));
-  const int outW = std::min(w, dest->GetWidth());
-  const int outH = std::min(h, dest->GetHeight());
-  for (int i = 0; i < outH; ++i) {
-    const double dy = i - cy;
-    uint16_t* row = blit_frame::RowOf(out, dest, 0, i);
-    for (int j = 0; j < outW; ++j) {
-      const double dx = j - cx;
-      // Truncation toward zero: coordinates just below 0 still land on 0.
-      const double fx = std::trunc(c * dx - s * dy + cx);
-      const double fy = std::trunc(s * dx + c * dy + cy);
-      // Written so that a NaN (an infinite angle) fails the test too.
-      if (!(fx >= 0 && fx < w && fy >= 0 && fy < h)) continue;
-      row[j] = *blit_frame::RowOf(in, this, static_cast<int>(fx), static_cast<int>(fy));
-    }
-  }
-  dest->Unlock();
-  return Unlock();
+  return rect_frame::RotateInto<uint16_t>(*this, dest, angle);
 }
 
 // ---------------------------------------------------------------- blits

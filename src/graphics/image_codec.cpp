@@ -89,6 +89,14 @@ uint32_t ImageCodec::Dither6(uint8_t v, int j, int i) const {
   return q;
 }
 
+uint16_t ImageCodec::Dithered555(const uint8_t* bgr, int j, int i) const {
+  return static_cast<uint16_t>(Dither5(bgr[2], j, i) << 10 | Dither5(bgr[1], j, i) << 5 | Dither5(bgr[0], j, i));
+}
+
+uint16_t ImageCodec::Dithered565(const uint8_t* bgr, int j, int i) const {
+  return static_cast<uint16_t>(Dither5(bgr[2], j, i) << 11 | Dither6(bgr[1], j, i) << 5 | Dither5(bgr[0], j, i));
+}
+
 ResultCode ImageCodec::Expand555(uint32_t* dest, const uint16_t* src, int width, int height) {
   if (!BuildExpansion()) return ResultOutOfMemory;
   return ExpandThrough(expansion_.get(), dest, src, width, height);

@@ -66,6 +66,10 @@ class ImageCodec {
   // dither tables must have been built. Never above 31 (or 63).
   uint32_t Dither5(uint8_t v, int j, int i) const;
   uint32_t Dither6(uint8_t v, int j, int i) const;
+  // A pixel from the blue, green and red bytes at bgr[0..2], each channel
+  // dithered at column j, row i; the dither tables must have been built.
+  uint16_t Dithered555(const uint8_t* bgr, int j, int i) const;
+  uint16_t Dithered565(const uint8_t* bgr, int j, int i) const;
 
   // out := path, with ext (".bmp") appended when the part after the last
   // '\' or '/' holds no '.'; the separator scan steps over Shift-JIS trail

@@ -329,8 +329,9 @@ ResultCode QimCodec::ReadSize(int* width, int* height, MemoryFile* stream) {
   return ResultOk;
 }
 
-ResultCode QimCodec::Convert32To555(uint16_t* dest, int destWidth, int destHeight, const uint8_t* src,
-                                    int srcWidth, int srcHeight) {
+template <class Pack>
+ResultCode QimCodec::DitherRows(uint16_t* dest, int destWidth, int destHeight, const uint8_t* src, int srcWidth,
+                                int srcHeight, Pack pack) {
   if (dest == nullptr || src == nullptr) return ResultNullArgument;
   if (destWidth < 1 || destHeight < 1 || srcWidth < 1 || srcHeight < 1) return ResultBadArgument;
   if (!BuildDitherTables()) return ResultOutOfMemory;
@@ -339,26 +340,21 @@ ResultCode QimCodec::Convert32To555(uint16_t* dest, int destWidth, int destHeigh
   for (int i = 0; i < rowCount; ++i) {
     const uint8_t* s = src + static_cast<size_t>(i) * static_cast<size_t>(srcWidth) * 4;
     uint16_t* d = dest + static_cast<size_t>(i) * static_cast<size_t>(destWidth);
-    for (int j = 0; j < columns; ++j, s += 4)
-      d[j] = static_cast<uint16_t>(Dither5(s[2], j, i) << 10 | Dither5(s[1], j, i) << 5 | Dither5(s[0], j, i));
+    for (int j = 0; j < columns; ++j, s += 4) d[j] = pack(s, j, i);
   }
   return ResultOk;
 }
 
+ResultCode QimCodec::Convert32To555(uint16_t* dest, int destWidth, int destHeight, const uint8_t* src,
+                                    int srcWidth, int srcHeight) {
+  return DitherRows(dest, destWidth, destHeight, src, srcWidth, srcHeight,
+                    [this](const uint8_t* s, int j, int i) { return Dithered555(s, j, i); });
+}
+
 ResultCode QimCodec::Convert32To565(uint16_t* dest, int destWidth, int destHeight, const uint8_t* src,
                                     int srcWidth, int srcHeight) {
-  if (dest == nullptr || src == nullptr) return ResultNullArgument;
-  if (destWidth < 1 || destHeight < 1 || srcWidth < 1 || srcHeight < 1) return ResultBadArgument;
-  if (!BuildDitherTables()) return ResultOutOfMemory;
-  const int rowCount = std::min(destHeight, srcHeight);
-  const int columns = std::min(destWidth, srcWidth);
-  for (int i = 0; i < rowCount; ++i) {
-    const uint8_t* s = src + static_cast<size_t>(i) * static_cast<size_t>(srcWidth) * 4;
-    uint16_t* d = dest + static_cast<size_t>(i) * static_cast<size_t>(destWidth);
-    for (int j = 0; j < columns; ++j, s += 4)
-      d[j] = static_cast<uint16_t>(Dither5(s[2], j, i) << 11 | Dither6(s[1], j, i) << 5 | Dither5(s[0], j, i));
-  }
-  return ResultOk;
+  return DitherRows(dest, destWidth, destHeight, src, srcWidth, srcHeight,
+                    [this](const uint8_t* s, int j, int i) { return Dithered565(s, j, i); });
 }
 
 // ---------------------------------------------------------------- writing

@@ -101,6 +101,11 @@ class QimCodec : public BmpCodec {
   void DestroyWriter();
 
   ResultCode DecodeContainer(Surface* s, MemoryFile* png);
+  // The body of both 32-to-16-bit conversions; pack(bytes, j, i) makes the
+  // pixel of column j, row i.
+  template <class Pack>
+  ResultCode DitherRows(uint16_t* dest, int destWidth, int destHeight, const uint8_t* src, int srcWidth,
+                        int srcHeight, Pack pack);
 
   png_struct_def* png_ = nullptr;
   png_info_def* info_ = nullptr;

@@ -186,6 +186,12 @@ class DibStored : public SurfaceBase, public DibSection {
   DeviceContext GetDC() override { return DibSection::GetDC(); }
   int GetByteSize() override { return this->ByteSize(BytesPerPixel(kFormat)); }
   int GetColourBits() override { return kFormat == PixelFormatRgb555 ? 15 : 24; }
+
+ private:
+  // The store's own Create shares the surface's name. Naming it here says the
+  // hiding is meant; keeping it private leaves surface users the one Create,
+  // while CreateInDib still reaches the store's through its DibSection base.
+  using DibSection::Create;
 };
 
 class MemorySurface16 final : public MemoryStored<Surface, PixelFormatRgb555> {

@@ -46,35 +46,10 @@ class LockFailingSurface final : public Surface {
   ResultCode error_;
 };
 
-class Blit32Test : public gfx_test::HeadlessGraphicsTest {
+class Blit32Test : public gfx_test::CanvasFixture<GdiDisplay32, uint32_t, 24> {
  protected:
-  void SetUp() override {
-    HeadlessGraphicsTest::SetUp();
-    display_ = std::make_unique<GdiDisplay32>();
-    const DisplayDesc desc = Desc(16, 16, 24);
-    ASSERT_EQ(display_->Initialize(&desc), ResultOk);
-  }
-  void TearDown() override {
-    display_.reset();
-    HeadlessGraphicsTest::TearDown();
-  }
-
   Canvas* Make(int width, int height, uint32_t fill = kO, SurfaceKind kind = SurfaceKindMemory) {
-    Canvas* c = display_->CreateCanvas(kind);
-    EXPECT_EQ(c->Create(width, height), ResultOk);
-    Fill(c, fill);
-    return c;
-  }
-  Surface* MakeSurface(int width, int height, uint32_t fill = 0, SurfaceKind kind = SurfaceKindMemory) {
-    Surface* s = display_->CreateSurface(kind);
-    EXPECT_EQ(s->Create(width, height), ResultOk);
-    Fill(s, fill);
-    return s;
-  }
-  Surface* MakeSurface(const Rows& rows) {
-    Surface* s = MakeSurface(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
-    Put32(s, rows);
-    return s;
+    return MakeCanvas(width, height, fill, kind);
   }
   // Every pixel different, with a top byte set, so a pixel that lands in the
   // wrong place or loses its top byte shows.
@@ -87,12 +62,6 @@ class Blit32Test : public gfx_test::HeadlessGraphicsTest {
   static uint32_t Mark(int x, int y) {
     return 0xA0000000u | Rgb(static_cast<uint32_t>(10 * x + 1), static_cast<uint32_t>(10 * y + 1), 7);
   }
-  static void Fill(Surface* s, uint32_t value) {
-    for (int y = 0; y < s->GetHeight(); ++y)
-      for (int x = 0; x < s->GetWidth(); ++x) At32(s, x, y) = value;
-  }
-
-  std::unique_ptr<GdiDisplay32> display_;
 };
 
 // ---------------------------------------------------------------- clipping
@@ -124,7 +93,7 @@ TEST_F(Blit32Test, BltLandsEveryPixelWhereTheRectanglesOverlapAtEveryEdgeAndPitc
         for (int x = -5; x <= 5; ++x) {
           SCOPED_TRACE(testing::Message() << "kind " << kind << " at " << x << "," << y << " rect " << r.left
                                           << "," << r.top << "," << r.right << "," << r.bottom);
-          Fill(dest, kO);
+          gfx_test::FillWith<uint32_t>(dest, kO);
           const ResultCode result = dest->Blt(x, y, src, &r);
           bool any = false;
           for (int Y = 0; Y < 4; ++Y) {
@@ -166,7 +135,7 @@ TEST_F(Blit32Test, MaskedBlitsMoveTheMaskWithTheSourceAndClipToASmallerMask) {
             SCOPED_TRACE(testing::Message()
                          << "at " << x << "," << y << " mask " << maskX << "," << maskY << " rect " << r.left
                          << "," << r.top << "," << r.right << "," << r.bottom);
-            Fill(dest, Rgb(200, 100, 0));
+            gfx_test::FillWith<uint32_t>(dest, Rgb(200, 100, 0));
             const ResultCode result = dest->BltMasked(x, y, src, &r, mask, maskX, maskY);
             EXPECT_TRUE(result == ResultOk || result == ResultClippedAway) << result;
             for (int Y = 0; Y < 4; ++Y) {
@@ -304,20 +273,11 @@ TEST_F(Blit32Test, CopiesMoveWholePixelsAndKeysCompareWholePixels) {
 TEST_F(Blit32Test, ComputedBlitsFollowTheirChannelRulesAndClearTheTopByte) {
   // Each case blits a one-pixel source (and mask) onto a one-pixel canvas
   // whose top byte is set; computed pixels come out with a top byte of 0.
-  using Blit = std::function<ResultCode(Canvas*, Surface*, Surface*)>;
-  auto plain = [](ResultCode (Canvas::*op)(int, int, Surface*, const plat::Rect*)) -> Blit {
-    return [op](Canvas* d, Surface* s, Surface*) { return (d->*op)(0, 0, s, nullptr); };
-  };
-  auto masked =
-      [](ResultCode (Canvas::*op)(int, int, Surface*, const plat::Rect*, Surface*, int, int)) -> Blit {
-    return [op](Canvas* d, Surface* s, Surface* m) { return (d->*op)(0, 0, s, nullptr, m, 0, 0); };
-  };
-  auto alpha = [](ColourRef a) -> Blit {
-    return [a](Canvas* d, Surface* s, Surface*) { return d->BltAlpha(0, 0, s, nullptr, a); };
-  };
-  auto level = [](int l) -> Blit {
-    return [l](Canvas* d, Surface* s, Surface*) { return d->BltAlphaLevel(0, 0, s, nullptr, l); };
-  };
+  using Blit = gfx_test::BlitOp::Blit;
+  const auto plain = gfx_test::PlainBlit;
+  const auto masked = gfx_test::MaskedBlit;
+  const auto alpha = gfx_test::AlphaBlit;
+  const auto level = gfx_test::LevelBlit;
   auto opacity = [](float o) -> Blit {
     return
         [o](Canvas* d, Surface* s, Surface* m) { return d->BltMaskedOpacity(0, 0, s, nullptr, m, 0, 0, o); };
@@ -645,66 +605,6 @@ TEST_F(Blit32Test, DissolveArgumentsAndRanges) {
 // ---------------------------------------------------------------- arguments
 
 TEST_F(Blit32Test, EveryBlitRefusesAMissingOrMismatchedOrUnlockableSourceOrMask) {
-  using Blit = std::function<ResultCode(Canvas*, Surface*, Surface*)>;
-  struct Op {
-    const char* name;
-    Blit blit;
-    bool masked;
-    bool passesErrorsOn;  // the dissolve range ignores its steps' results
-  };
-  const Op ops[] = {
-      {"Blt", [](Canvas* d, Surface* s, Surface*) { return d->Blt(0, 0, s, nullptr); }, false, true},
-      {"BltKeyed", [](Canvas* d, Surface* s, Surface*) { return d->BltKeyed(0, 0, s, nullptr, kMagenta); },
-       false, true},
-      {"BltKeyedChecker",
-       [](Canvas* d, Surface* s, Surface*) { return d->BltKeyedChecker(0, 0, s, nullptr, kMagenta); }, false,
-       true},
-      {"BltKeyedAlpha",
-       [](Canvas* d, Surface* s, Surface*) { return d->BltKeyedAlpha(0, 0, s, nullptr, kMagenta, 0x808080); },
-       false, true},
-      {"BltChecker", [](Canvas* d, Surface* s, Surface*) { return d->BltChecker(0, 0, s, nullptr); }, false,
-       true},
-      {"BltDissolveRange",
-       [](Canvas* d, Surface* s, Surface*) { return d->BltDissolveRange(0, 0, s, nullptr, 0, 16); }, false,
-       false},
-      {"BltDissolve", [](Canvas* d, Surface* s, Surface*) { return d->BltDissolve(0, 0, s, nullptr, 3); },
-       false, true},
-      {"BltAdd", [](Canvas* d, Surface* s, Surface*) { return d->BltAdd(0, 0, s, nullptr); }, false, true},
-      {"BltSubtract", [](Canvas* d, Surface* s, Surface*) { return d->BltSubtract(0, 0, s, nullptr); }, false,
-       true},
-      {"BltMultiply", [](Canvas* d, Surface* s, Surface*) { return d->BltMultiply(0, 0, s, nullptr); }, false,
-       true},
-      {"BltAlphaLevel", [](Canvas* d, Surface* s, Surface*) { return d->BltAlphaLevel(0, 0, s, nullptr, 9); },
-       false, true},
-      {"BltAlpha", [](Canvas* d, Surface* s, Surface*) { return d->BltAlpha(0, 0, s, nullptr, 0x102030); },
-       false, true},
-      {"BltHalf", [](Canvas* d, Surface* s, Surface*) { return d->BltHalf(0, 0, s, nullptr); }, false, true},
-      {"BltDodge", [](Canvas* d, Surface* s, Surface*) { return d->BltDodge(0, 0, s, nullptr); }, false,
-       true},
-      {"BltDodgeKeyed",
-       [](Canvas* d, Surface* s, Surface*) { return d->BltDodgeKeyed(0, 0, s, nullptr, kMagenta); }, false,
-       true},
-      {"BltMasked", [](Canvas* d, Surface* s, Surface* m) { return d->BltMasked(0, 0, s, nullptr, m, 0, 0); },
-       true, true},
-      {"BltMaskedOpacity",
-       [](Canvas* d, Surface* s, Surface* m) { return d->BltMaskedOpacity(0, 0, s, nullptr, m, 0, 0, 0.5f); },
-       true, true},
-      {"BltMaskedThenMultiply",
-       [](Canvas* d, Surface* s, Surface* m) { return d->BltMaskedThenMultiply(0, 0, s, nullptr, m, 0, 0); },
-       true, true},
-      {"BltMaskedMultiply",
-       [](Canvas* d, Surface* s, Surface* m) { return d->BltMaskedMultiply(0, 0, s, nullptr, m, 0, 0); },
-       true, true},
-      {"BltMaskLevel",
-       [](Canvas* d, Surface* s, Surface* m) { return d->BltMaskLevel(0, 0, s, nullptr, m, 0, 0, 0); }, true,
-       true},
-      {"BltMaskedDodge",
-       [](Canvas* d, Surface* s, Surface* m) { return d->BltMaskedDodge(0, 0, s, nullptr, m, 0, 0); }, true,
-       true},
-      {"BltMaskedOverlayGrey",
-       [](Canvas* d, Surface* s, Surface* m) { return d->BltMaskedOverlayGrey(0, 0, s, nullptr, m, 0, 0); },
-       true, true},
-  };
   GdiDisplay16 display16;
   Surface* src16 = display16.CreateSurface(SurfaceKindMemory);
   ASSERT_EQ(src16->Create(2, 2), ResultOk);
@@ -712,7 +612,7 @@ TEST_F(Blit32Test, EveryBlitRefusesAMissingOrMismatchedOrUnlockableSourceOrMask)
   Surface* good = MakeSurface(2, 2, 0xFFFFFF);
   Surface* goodMask = MakeSurface(2, 2, 0xFFFFFF);
   const Rows untouched(2, std::vector<uint32_t>(2, kO));
-  for (const Op& op : ops) {
+  for (const gfx_test::BlitOp& op : gfx_test::AllBlitOps(kMagenta)) {
     SCOPED_TRACE(op.name);
     Canvas* d = Make(2, 2);
     EXPECT_EQ(op.blit(d, nullptr, goodMask), ResultNullArgument);

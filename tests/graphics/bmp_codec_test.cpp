@@ -57,13 +57,9 @@ Bytes MakeBmp(int width, int height, int bits, size_t stride, const std::vector<
   return b;
 }
 
-void Fill(MemoryFile* m, const Bytes& bytes) {
-  ASSERT_EQ(m->Allocate(static_cast<int>(bytes.size())), ResultOk);
-  std::memcpy(m->GetData(), bytes.data(), bytes.size());
-  ASSERT_EQ(m->Seek(0), ResultOk);
-}
+using gfx_test::FillStream;
 
-// The Part's own example: 3 × 2, 24 bits, rows of 9 bytes.
+// A worked example: 3 × 2, 24 bits, rows of 9 bytes.
 const std::vector<Bytes> kRows3x2 = {
     {0x01, 0x02, 0x03, 0x11, 0x12, 0x13, 0x21, 0x22, 0x23},  // bottom row
     {0x31, 0x32, 0x33, 0x41, 0x42, 0x43, 0x51, 0x52, 0x53},  // top row
@@ -73,26 +69,16 @@ const std::vector<std::vector<uint32_t>> kPixels3x2 = {
     {0x030201, 0x131211, 0x232221},
 };
 
-class BmpCodecTest : public gfx_test::HeadlessGraphicsTest {
+class BmpCodecTest : public gfx_test::CodecFixture {
  protected:
-  void SetUp() override {
-    HeadlessGraphicsTest::SetUp();
-    const DisplayDesc desc = Desc(32, 32, 32);
-    ASSERT_EQ(display32_.Initialize(&desc), ResultOk);
-    const DisplayDesc desc16 = Desc(32, 32, 16);
-    ASSERT_EQ(display16_.Initialize(&desc16), ResultOk);
-  }
-
   ResultCode Load(Display* display, const Bytes& file, Surface** out, SurfaceKind kind = SurfaceKindMemory) {
     *out = display->CreateSurface(kind);
     if (*out == nullptr) return -1;
     MemoryFile m;
-    Fill(&m, file);
+    FillStream(&m, file);
     return codec_.LoadFromStream(*out, &m);
   }
 
-  GdiDisplay32 display32_;
-  GdiDisplay16 display16_;
   BmpCodec codec_;
 };
 
@@ -203,7 +189,7 @@ TEST_F(BmpCodecTest, SixteenBitPixelsReachA16BitDibCanvasAtItsPitch) {
                               {0xFF, 0x7F, 0xFF, 0xFF, 0x00, 0xFC, 0xE0, 0x03, 0x01, 0x00}});
   Canvas* canvas = display16_.CreateCanvas(SurfaceKindDib);
   MemoryFile m;
-  Fill(&m, file);
+  FillStream(&m, file);
   ASSERT_EQ(codec_.LoadFromStream(canvas, &m), ResultOk);
   ASSERT_EQ(canvas->GetPitch(), 8);
   EXPECT_EQ(At16(canvas, 0, 0), 0x7FFF);
@@ -316,7 +302,7 @@ TEST_F(BmpCodecTest, DamagedOrUnsupportedHeadersAreRefusedWithoutTouchingPixels)
     EXPECT_EQ(Load(&display32_, file, &s), c.result);
     EXPECT_EQ(s->GetFlags(), SurfaceFlagsNone);
     MemoryFile m;
-    Fill(&m, file);
+    FillStream(&m, file);
     uint32_t buffer[6] = {1, 2, 3, 4, 5, 6};
     EXPECT_EQ(codec_.Decode(buffer, PixelFormatXrgb32, 3, 2, &m), c.result);
     EXPECT_EQ(buffer[0], 1u);
@@ -341,7 +327,7 @@ TEST_F(BmpCodecTest, DecodeFillsACallerBufferAndReadSizeReadsTheHeaders) {
   // One row short: the picture's top row, not its bottom one.
   uint32_t one[3] = {};
   MemoryFile m;
-  Fill(&m, file);
+  FillStream(&m, file);
   ASSERT_EQ(codec_.Decode(one, PixelFormatXrgb32, 3, 1, &m), ResultOk);
   EXPECT_EQ(one[0], kPixels3x2[0][0]);
 

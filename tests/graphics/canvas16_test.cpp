@@ -23,60 +23,23 @@ constexpr uint16_t kTop = 0x8000;  // bit 15: carried by copies, cleared by comp
 constexpr uint16_t kO = P(6, 6, 6);
 constexpr ColourRef kMagenta = 0x00FF00FF;
 
-void Put16(Surface* s, const Rows& rows) {
-  for (size_t y = 0; y < rows.size(); ++y)
-    for (size_t x = 0; x < rows[y].size(); ++x)
-      At16(s, static_cast<int>(x), static_cast<int>(y)) = rows[y][x];
-}
-Rows Get16(Surface* s) {
-  Rows rows(static_cast<size_t>(s->GetHeight()));
-  for (int y = 0; y < s->GetHeight(); ++y)
-    for (int x = 0; x < s->GetWidth(); ++x) rows[static_cast<size_t>(y)].push_back(At16(s, x, y));
-  return rows;
-}
-void Fill16(Surface* s, uint16_t v) {
-  for (int y = 0; y < s->GetHeight(); ++y)
-    for (int x = 0; x < s->GetWidth(); ++x) At16(s, x, y) = v;
-}
+void Put16(Surface* s, const Rows& rows) { gfx_test::Put<uint16_t>(s, rows); }
+Rows Get16(Surface* s) { return gfx_test::Get<uint16_t>(s); }
+void Fill16(Surface* s, uint16_t v) { gfx_test::FillWith<uint16_t>(s, v); }
 // Every pixel different, bit 15 set.
 uint16_t Mark(int x, int y) {
   return static_cast<uint16_t>(kTop | P(static_cast<uint32_t>(x + 1), static_cast<uint32_t>(y + 1), 3));
 }
 
-class Canvas16Test : public gfx_test::HeadlessGraphicsTest {
+class Canvas16Test : public gfx_test::CanvasFixture<GdiDisplay16, uint16_t, 16> {
  protected:
-  void SetUp() override {
-    HeadlessGraphicsTest::SetUp();
-    display_ = std::make_unique<GdiDisplay16>();
-    const DisplayDesc desc = Desc(16, 16, 16);
-    ASSERT_EQ(display_->Initialize(&desc), ResultOk);
-  }
-  void TearDown() override {
-    display_.reset();
-    HeadlessGraphicsTest::TearDown();
-  }
-
   Canvas* Make(int width, int height, uint16_t fill = kO, SurfaceKind kind = SurfaceKindMemory) {
-    Canvas* c = display_->CreateCanvas(kind);
-    EXPECT_EQ(c->Create(width, height), ResultOk);
-    Fill16(c, fill);
-    return c;
+    return MakeCanvas(width, height, fill, kind);
   }
   Canvas* Make(const Rows& rows) {
     Canvas* c = Make(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
     Put16(c, rows);
     return c;
-  }
-  Surface* MakeSurface(int width, int height, uint16_t fill = 0, SurfaceKind kind = SurfaceKindMemory) {
-    Surface* s = display_->CreateSurface(kind);
-    EXPECT_EQ(s->Create(width, height), ResultOk);
-    Fill16(s, fill);
-    return s;
-  }
-  Surface* MakeSurface(const Rows& rows) {
-    Surface* s = MakeSurface(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
-    Put16(s, rows);
-    return s;
   }
   Surface* Numbered(int width, int height, SurfaceKind kind = SurfaceKindMemory) {
     Surface* s = MakeSurface(width, height, 0, kind);
@@ -85,7 +48,6 @@ class Canvas16Test : public gfx_test::HeadlessGraphicsTest {
     return s;
   }
 
-  std::unique_ptr<GdiDisplay16> display_;
 };
 
 // ---------------------------------------------------------------- rectangles
@@ -342,20 +304,11 @@ TEST_F(Canvas16Test, CopiesMoveWholePixelsAndKeysCompareTheSixteenBitPixel) {
 }
 
 TEST_F(Canvas16Test, ComputedBlitsGoThroughTheBlendTables) {
-  using Blit = std::function<ResultCode(Canvas*, Surface*, Surface*)>;
-  auto plain = [](ResultCode (Canvas::*op)(int, int, Surface*, const plat::Rect*)) -> Blit {
-    return [op](Canvas* d, Surface* s, Surface*) { return (d->*op)(0, 0, s, nullptr); };
-  };
-  auto masked =
-      [](ResultCode (Canvas::*op)(int, int, Surface*, const plat::Rect*, Surface*, int, int)) -> Blit {
-    return [op](Canvas* d, Surface* s, Surface* m) { return (d->*op)(0, 0, s, nullptr, m, 0, 0); };
-  };
-  auto alpha = [](ColourRef a) -> Blit {
-    return [a](Canvas* d, Surface* s, Surface*) { return d->BltAlpha(0, 0, s, nullptr, a); };
-  };
-  auto level = [](int l) -> Blit {
-    return [l](Canvas* d, Surface* s, Surface*) { return d->BltAlphaLevel(0, 0, s, nullptr, l); };
-  };
+  using Blit = gfx_test::BlitOp::Blit;
+  const auto plain = gfx_test::PlainBlit;
+  const auto masked = gfx_test::MaskedBlit;
+  const auto alpha = gfx_test::AlphaBlit;
+  const auto level = gfx_test::LevelBlit;
   const uint16_t d1 = P(20, 5, 31), s1 = P(10, 25, 0);
   struct Case {
     const char* name;
@@ -459,58 +412,13 @@ TEST_F(Canvas16Test, CheckerboardAndDissolvePatternsMatchThe32BitOnes) {
 }
 
 TEST_F(Canvas16Test, BlitsRefuseAMissingOrThirtyTwoBitSourceOrMask) {
-  using Blit = std::function<ResultCode(Canvas*, Surface*, Surface*)>;
-  struct Op {
-    const char* name;
-    Blit blit;
-    bool masked;
-    bool passesErrorsOn;  // the dissolve range ignores its steps' results
-  };
-  const Op ops[] = {
-      {"Blt", [](Canvas* d, Surface* s, Surface*) { return d->Blt(0, 0, s, nullptr); }, false, true},
-      {"BltKeyed", [](Canvas* d, Surface* s, Surface*) { return d->BltKeyed(0, 0, s, nullptr, kMagenta); },
-       false, true},
-      {"BltKeyedChecker",
-       [](Canvas* d, Surface* s, Surface*) { return d->BltKeyedChecker(0, 0, s, nullptr, kMagenta); }, false,
-       true},
-      {"BltKeyedAlpha",
-       [](Canvas* d, Surface* s, Surface*) { return d->BltKeyedAlpha(0, 0, s, nullptr, kMagenta, 0x808080); },
-       false, true},
-      {"BltChecker", [](Canvas* d, Surface* s, Surface*) { return d->BltChecker(0, 0, s, nullptr); }, false,
-       true},
-      {"BltDissolveRange",
-       [](Canvas* d, Surface* s, Surface*) { return d->BltDissolveRange(0, 0, s, nullptr, 0, 16); }, false,
-       false},
-      {"BltDissolve", [](Canvas* d, Surface* s, Surface*) { return d->BltDissolve(0, 0, s, nullptr, 3); },
-       false, true},
-      {"BltAdd", [](Canvas* d, Surface* s, Surface*) { return d->BltAdd(0, 0, s, nullptr); }, false, true},
-      {"BltSubtract", [](Canvas* d, Surface* s, Surface*) { return d->BltSubtract(0, 0, s, nullptr); }, false,
-       true},
-      {"BltMultiply", [](Canvas* d, Surface* s, Surface*) { return d->BltMultiply(0, 0, s, nullptr); }, false,
-       true},
-      {"BltAlphaLevel", [](Canvas* d, Surface* s, Surface*) { return d->BltAlphaLevel(0, 0, s, nullptr, 9); },
-       false, true},
-      {"BltAlpha", [](Canvas* d, Surface* s, Surface*) { return d->BltAlpha(0, 0, s, nullptr, 0x102030); },
-       false, true},
-      {"BltHalf", [](Canvas* d, Surface* s, Surface*) { return d->BltHalf(0, 0, s, nullptr); }, false, true},
-      {"BltMasked", [](Canvas* d, Surface* s, Surface* m) { return d->BltMasked(0, 0, s, nullptr, m, 0, 0); },
-       true, true},
-      {"BltMaskedMultiply",
-       [](Canvas* d, Surface* s, Surface* m) { return d->BltMaskedMultiply(0, 0, s, nullptr, m, 0, 0); },
-       true, true},
-      {"BltMaskLevel",
-       [](Canvas* d, Surface* s, Surface* m) { return d->BltMaskLevel(0, 0, s, nullptr, m, 0, 0, 0); }, true,
-       true},
-      {"BltMaskedDodge",
-       [](Canvas* d, Surface* s, Surface* m) { return d->BltMaskedDodge(0, 0, s, nullptr, m, 0, 0); }, true,
-       true},
-  };
   GdiDisplay32 display32;
   Surface* src32 = display32.CreateSurface(SurfaceKindMemory);
   ASSERT_EQ(src32->Create(2, 2), ResultOk);
   Surface* good = MakeSurface(2, 2, P(31, 31, 31));
   Surface* goodMask = MakeSurface(2, 2, P(31, 31, 31));
-  for (const Op& op : ops) {
+  for (const gfx_test::BlitOp& op : gfx_test::AllBlitOps(kMagenta)) {
+    if (!op.has16BitForm) continue;
     SCOPED_TRACE(op.name);
     Canvas* d = Make(2, 2);
     EXPECT_EQ(op.blit(d, nullptr, goodMask), ResultNullArgument);

@@ -98,11 +98,7 @@ void FixIhdrCrc(Bytes* c) {
   SetBe32(c, 17, Crc(typed.data(), typed.size()));
 }
 
-void Fill(MemoryFile* m, const Bytes& bytes) {
-  ASSERT_EQ(m->Allocate(static_cast<int>(bytes.size())), ResultOk);
-  std::memcpy(m->GetData(), bytes.data(), bytes.size());
-  ASSERT_EQ(m->Seek(0), ResultOk);
-}
+using gfx_test::FillStream;
 
 Bytes Contents(MemoryFile* m, size_t n) { return Bytes(m->GetData(), m->GetData() + n); }
 
@@ -121,24 +117,14 @@ Bytes Noise(size_t n, uint32_t seed) {
   return b;
 }
 
-class QimCodecTest : public gfx_test::HeadlessGraphicsTest {
+class QimCodecTest : public gfx_test::CodecFixture {
  protected:
-  void SetUp() override {
-    HeadlessGraphicsTest::SetUp();
-    const DisplayDesc desc = Desc(32, 32, 32);
-    ASSERT_EQ(display32_.Initialize(&desc), ResultOk);
-    const DisplayDesc desc16 = Desc(32, 32, 16);
-    ASSERT_EQ(display16_.Initialize(&desc16), ResultOk);
-  }
-
   ResultCode Load(Surface* s, const Bytes& file) {
     MemoryFile m;
-    Fill(&m, file);
+    FillStream(&m, file);
     return codec_.LoadFromStream(s, &m);
   }
 
-  GdiDisplay32 display32_;
-  GdiDisplay16 display16_;
   QimCodec codec_;
 };
 
@@ -255,7 +241,7 @@ TEST_F(QimCodecTest, WrittenPicturesReadBackWithEveryPixelAndTopByte) {
 
     int width = 0, height = 0;
     MemoryFile m;
-    Fill(&m, file);
+    FillStream(&m, file);
     ASSERT_EQ(codec_.ReadSize(&width, &height, &m), ResultOk);
     EXPECT_EQ(width, c.width);
     EXPECT_EQ(height, c.height);
@@ -410,7 +396,7 @@ TEST_F(QimCodecTest, FilesWithoutTheMagicGoToTheBmpReader) {
   EXPECT_EQ(At32(s, 0, 0), 0x112233u);
   int width = 0, height = 0;
   MemoryFile m;
-  Fill(&m, bmp);
+  FillStream(&m, bmp);
   ASSERT_EQ(codec_.ReadSize(&width, &height, &m), ResultOk);
   EXPECT_EQ(width, 1);
 
