@@ -94,14 +94,19 @@ struct ScenarioCompiler::Dialect {
                 c.AddText(image, TextUse::Image));
   }
 
-  // Slots count from 1 in this dialect.
+  // Slots count from 1 in this dialect. The whole number is checked before
+  // it becomes a byte: 0 would clear "slot 255" and 21 a slot that does not
+  // exist, so both fail the compile.
   static int MidDelete(ScenarioCompiler& c, const Row&) {
     Token token;
     int32_t n = 0;
     bool fitted = false;
     if (!ReadNumber(c, token, &n, &fitted)) return kDialectFailed;
-    const int32_t slot = static_cast<int32_t>(static_cast<uint32_t>(n) - 1u);
-    return Done(c.EmitByte(OpCgMidClear) && PutByte(c, token, slot, fitted));
+    if (!fitted || n < 1 || n > 20) {
+      c.LogNumberLimit(ct::kSpriteNumberOpen, ct::kSpriteNumberClose, token);
+      return kDialectFailed;
+    }
+    return Done(c.EmitByte(OpCgMidClear) && PutByte(c, token, n - 1, fitted));
   }
 
   // No instruction centres a sprite; the numbers are read so that they do

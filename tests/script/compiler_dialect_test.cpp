@@ -48,6 +48,7 @@ const std::string kFlagRnd =
 const std::string kSubJumps =
     "「JS??」系の命令は実装していません。\r\n通常のジャンプ命令、IF等で代用お願いします。どうしても必要ならプログラマに"
     "連絡お願いします。\r\n";
+const std::string kSpriteRange = "」が指定されています。 --- スプライト番号は「1-20」が有効です。 ---";
 const std::string kFlagRefused =
     "「Flag」命令は実装していません。\r\n「Alias」命令で置き換えをお願いします。　どうしても「Flag」命令が必要だとしても"
     "、「Alias」を使用してください\r\n\r\n予想でしかないですが、「Flag」命令で使用するフラグ番号を指定しない場合、スク"
@@ -164,8 +165,7 @@ TEST_F(DialectTest, EveryStatementWritesItsInstructions) {
       {"V 4294967311", {1, Content(Cat({{79}, U16(32), {77, 23, 1}}), {}, {}), "「4294967311」" + kCut}},
       {"RT ReturnTitle", {1, Content(Cat({{240}, I32(1), I32(0), {240}, I32(1), I32(0), {1}}), {}, {}), ""}},
       // Slots count from 1.
-      {"CMD 1 CgMidDelete 3", {1, Content({76, 0, 76, 2, 1}, {}, {}), ""}},
-      {"CMD 0", {1, Content({76, 255, 1}, {}, {}), "「0」" + kCut}},
+      {"CMD 1 CgMidDelete 3 CMD 20", {1, Content({76, 0, 76, 2, 76, 19, 1}, {}, {}), ""}},
       {"RecordStart 4 RecS 0", {1, Content({2, 4, 2, 0, 1}, {}, {}), ""}},
       {"RecordEnd 3 RecE 0", {1, Content({4, 4, 1}, {}, {}), ""}},
       // Tenths of a second into milliseconds, as an immediate value.
@@ -295,6 +295,11 @@ TEST_F(DialectTest, RefusedWordsEndTheCompileAfterTheirLogLine) {
       // mark is the condition's.
       {"if (f1 = 5) endif", "「=」" + kComparison + "(Line:1)\r\n"},
       {"Return\r\nif (f1 <> 5) endif", "「<>」" + kComparison + "(Line:2)\r\n"},
+      // Sprite slots are checked whole, before they become a byte.
+      {"CMD 0", "スプライト番号「0" + kSpriteRange + "(Line:1)\r\n"},
+      {"CMD 21", "スプライト番号「21" + kSpriteRange + "(Line:1)\r\n"},
+      {"CMD 4294967297",
+       "「4294967297」" + kCut + "スプライト番号「4294967297" + kSpriteRange + "(Line:1)\r\n"},
       // An operand writer's refusal ends the compile as in the main table.
       {"FInc x", "「x」" + kFlagFault},
       {"JP f1 2", "「JP」の後に続くはずの値がありません。 --- スクリプトの終わりに達しました。 ---(Line:1)\r\n"},
