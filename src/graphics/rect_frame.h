@@ -38,9 +38,8 @@ ResultCode ForEachPixel(Canvas& canvas, const plat::Rect* rect, PixelFn pixelFn)
 
 template <class Pixel>
 ResultCode FillRect(Canvas& canvas, Pixel value, const plat::Rect* rect) {
-  return ForEachRow<Pixel>(canvas, rect, [value](Pixel* row, int left, int right) {
-    std::fill(row + left, row + right, value);
-  });
+  return ForEachRow<Pixel>(
+      canvas, rect, [value](Pixel* row, int left, int right) { std::fill(row + left, row + right, value); });
 }
 
 // A one-pixel outline. A rectangle with no rows is an error; one with rows
