@@ -62,7 +62,7 @@ int EndEarly() {
 }
 
 // 1 when a compile of this run failed, else 0.
-int CompileStatus() { return FailedCompileCount() > 0 ? 1 : 0; }
+int CompileStatus() { return FailedCompileCount() + FailedDefineCompileCount() > 0 ? 1 : 0; }
 
 }  // namespace
 

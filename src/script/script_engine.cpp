@@ -224,7 +224,7 @@ int ScriptEngine::LoadCodeTables() {
   FreeLabels();
   FreeStrings();
   char text[kScenarioMaxText + 1];
-  auto fail = [this]() {
+  auto fail = []() {
     plat::Get().MessageBox(gApplication.mainWindow, texts::kMemoryError, gApplication.windowTitle.TextOrEmpty(),
                            plat::kMbOk);
     return 0;
