@@ -24,12 +24,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ResultCode WriteQim(const art::PictureSpec& spec, const std::string& path) {
-  std::vector<uint32_t> pixels(static_cast<size_t>(spec.width) * static_cast<size_t>(spec.height));
-  art::Draw(spec, pixels.data(), spec.width);
+ResultCode WriteQim(const art::PictureEntry& entry, const std::string& path) {
+  std::vector<uint32_t> pixels(static_cast<size_t>(entry.width) * static_cast<size_t>(entry.height));
+  art::Draw(entry, pixels.data(), entry.width);
   QimCodec codec;
   MemoryFile png;
-  ResultCode rc = codec.EncodePixels(&png, pixels.data(), spec.width, spec.height, spec.width);
+  ResultCode rc = codec.EncodePixels(&png, pixels.data(), entry.width, entry.height, entry.width);
   if (rc != ResultOk) return rc;
   MemoryFile container;
   rc = QimCodec::ContainerFromPng(png.GetData(), static_cast<size_t>(png.GetPosition()), &container);
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   }
   std::stringstream text;
   text << in.rdbuf();
-  std::vector<art::PictureSpec> specs;
+  std::vector<art::PictureEntry> specs;
   std::string error;
   if (!art::ParseList(text.str(), &specs, &error)) {
     std::fprintf(stderr, "art_gen: %s: %s\n", list.c_str(), error.c_str());
@@ -63,9 +63,9 @@ int main(int argc, char** argv) {
   std::error_code ec;
   fs::create_directories(outDir, ec);
   int made = 0;
-  for (const art::PictureSpec& spec : specs) {
-    const fs::path target = outDir / (spec.name + ".qim");
-    const ResultCode rc = WriteQim(spec, target.string());
+  for (const art::PictureEntry& entry : specs) {
+    const fs::path target = outDir / (entry.name + ".qim");
+    const ResultCode rc = WriteQim(entry, target.string());
     if (rc != ResultOk) {
       std::fprintf(stderr, "art_gen: %s: %s\n", target.c_str(), ResultName(rc));
       return 1;

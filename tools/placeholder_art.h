@@ -26,7 +26,7 @@ namespace art {
 inline constexpr uint32_t kKeyColour = 0x00FF00FF;
 inline constexpr int kMaxSide = 4096;
 
-struct PictureSpec {
+struct PictureEntry {
   std::string name;
   int width = 0;
   int height = 0;
@@ -81,7 +81,7 @@ inline const Glyph& GlyphFor(char c) {
 }
 
 // One line of the list; false (and why in *error) when it does not parse.
-inline bool ParseLine(const std::string& line, PictureSpec* out, std::string* error) {
+inline bool ParseLine(const std::string& line, PictureEntry* out, std::string* error) {
   std::istringstream in(line);
   std::string colour;
   int keyed = -1;
@@ -114,19 +114,19 @@ inline bool ParseLine(const std::string& line, PictureSpec* out, std::string* er
 }
 
 // The whole list; false with "line N: why" at the first bad line.
-inline bool ParseList(const std::string& text, std::vector<PictureSpec>* out, std::string* error) {
+inline bool ParseList(const std::string& text, std::vector<PictureEntry>* out, std::string* error) {
   std::istringstream in(text);
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     const size_t first = line.find_first_not_of(" \t\r");
     if (first == std::string::npos || line[first] == '#') continue;
-    PictureSpec spec;
+    PictureEntry entry;
     std::string why;
-    if (!ParseLine(line, &spec, &why)) {
+    if (!ParseLine(line, &entry, &why)) {
       *error = "line " + std::to_string(number) + ": " + why;
       return false;
     }
-    out->push_back(spec);
+    out->push_back(entry);
   }
   return true;
 }
@@ -198,29 +198,29 @@ inline uint32_t InkFor(uint32_t c) {
   return luma > 140 ? 0x00000000u : 0x00FFFFFFu;
 }
 
-// Draws spec into pixels (spec.width x spec.height, rows pitch pixels apart):
+// Draws entry into pixels (entry.width x entry.height, rows pitch pixels apart):
 // the colour with a darker frame, the label centred and the size below it.
 // A keyed picture has the key colour around an inset panel.
-inline void Draw(const PictureSpec& spec, uint32_t* pixels, int pitch) {
-  Painter p(pixels, spec.width, spec.height, pitch);
-  const int w = spec.width;
-  const int h = spec.height;
+inline void Draw(const PictureEntry& entry, uint32_t* pixels, int pitch) {
+  Painter p(pixels, entry.width, entry.height, pitch);
+  const int w = entry.width;
+  const int h = entry.height;
   int x0 = 0, y0 = 0, x1 = w, y1 = h;
-  if (spec.keyed) {
+  if (entry.keyed) {
     p.Fill(0, 0, w, h, kKeyColour);
     const int inset = (w < h ? w : h) / 8;
     x0 = inset, y0 = inset, x1 = w - inset, y1 = h - inset;
   }
-  p.Fill(x0, y0, x1, y1, spec.colour);
+  p.Fill(x0, y0, x1, y1, entry.colour);
   const int border = (w < h ? w : h) >= 64 ? 2 : 1;
-  if (x1 - x0 > 2 * border && y1 - y0 > 2 * border) p.Frame(x0, y0, x1, y1, border, Darker(spec.colour));
+  if (x1 - x0 > 2 * border && y1 - y0 > 2 * border) p.Frame(x0, y0, x1, y1, border, Darker(entry.colour));
 
-  const uint32_t ink = InkFor(spec.colour);
+  const uint32_t ink = InkFor(entry.colour);
   const int roomW = x1 - x0 - 4 * border;
   const int roomH = y1 - y0 - 4 * border;
   if (roomW < 5 || roomH < 7) return;
   const std::string size = std::to_string(w) + "x" + std::to_string(h);
-  std::string label = spec.label.empty() ? spec.name : spec.label;
+  std::string label = entry.label.empty() ? entry.name : entry.label;
   int scale = Painter::FitScale(label, roomW * 9 / 10, roomH / 2, 6);
   if (scale == 0) {
     label = Painter::FitText(label, roomW);

@@ -182,7 +182,7 @@ class ScenarioCompiler {
   int CompileLabel(const Keyword& keyword);
   int CompileAlias(const Keyword& keyword);
   // The keywords whose operands are not just their opcode's list, and those
-  // that write several instructions (compiler_keywords_special.cpp).
+  // that write several instructions (compiler_keywords_expanding.cpp).
   int CompileCompileLevel(const Keyword& keyword);
   int CompileRecordEnd(const Keyword& keyword);
   int CompileSceneStart(const Keyword& keyword);
@@ -250,7 +250,7 @@ class ScenarioCompiler {
   int Box(const char* text, const char* caption);
   int MemoryFailure();
   std::string OutputPath(const char* name) const;
-  // compiler_keywords_special.cpp: a number operand from a token already
+  // compiler_keywords_expanding.cpp: a number operand from a token already
   // read, checked as EmitNumber checks it; the flag of a flag comparison.
   int EmitNumberToken(const char* token, OperandKind kind);
   int ReadComparedFlag(const Keyword& keyword, bool seenTags, uint8_t* tag, uint32_t* index);

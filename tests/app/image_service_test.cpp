@@ -299,12 +299,12 @@ TEST_F(ImageServiceTest, ThumbnailOnThe16BitDisplayReadsAndWritesRgb555) {
 // A keyed placeholder as the build draws it, loaded as the game loads it:
 // the key is exact and nothing between key and panel is blended.
 TEST_F(ImageServiceTest, KeyedPlaceholderDecodesWithAnExactKey) {
-  art::PictureSpec spec;
+  art::PictureEntry entry;
   std::string error;
-  ASSERT_TRUE(art::ParseLine("k_button 96 40 2040A0 1 Save OK", &spec, &error)) << error;
-  EXPECT_EQ(spec.label, "Save OK");
+  ASSERT_TRUE(art::ParseLine("k_button 96 40 2040A0 1 Save OK", &entry, &error)) << error;
+  EXPECT_EQ(entry.label, "Save OK");
   std::vector<uint32_t> drawn(96 * 40);
-  art::Draw(spec, drawn.data(), 96);
+  art::Draw(entry, drawn.data(), 96);
   WriteBytes(cg_ / "k_button.qim", QimOf(drawn, 96, 40));
 
   Canvas* dst = Canvas32();
@@ -330,11 +330,11 @@ TEST(PictureList, RefusesLinesThatDoNotDescribeAPicture) {
       "name 10 10 FF00FF 1 x",      // keyed, in the key colour
   };
   for (const char* line : bad) {
-    art::PictureSpec spec;
+    art::PictureEntry entry;
     std::string error;
-    EXPECT_FALSE(art::ParseLine(line, &spec, &error)) << line;
+    EXPECT_FALSE(art::ParseLine(line, &entry, &error)) << line;
   }
-  std::vector<art::PictureSpec> specs;
+  std::vector<art::PictureEntry> specs;
   std::string error;
   ASSERT_TRUE(art::ParseList("# comment\n\np 8 4 #FF00FF 0 Magenta is fine unkeyed\r\n", &specs, &error)) << error;
   ASSERT_EQ(specs.size(), 1u);
