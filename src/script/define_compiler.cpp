@@ -112,6 +112,17 @@ int32_t DecimalValue(const char* token) {
   return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
+// The first six numbers of blink, mouth and full records: where the frame
+// is cut from and where it is drawn.
+void SetPlacement(AnimeDefinition& record, const int32_t* v) {
+  record.sourceX = v[0];
+  record.sourceY = v[1];
+  record.width = v[2];
+  record.height = v[3];
+  record.offsetX = v[4];
+  record.offsetY = v[5];
+}
+
 class DefineCompiler {
  public:
   explicit DefineCompiler(DefineData& data) : d_(data), reader_(data.reader), out_(data.recordStream) {}
@@ -148,11 +159,18 @@ class DefineCompiler {
   int ReadNumbers(int32_t* values, int count);
   // ReadText, and the text must fit a field of fieldSize bytes with its NUL.
   int ReadName(Token& dst, int fieldSize);
+  // The log line for a read that failed: the text ended, or the token is too
+  // long. 1 when read is ResultOk and the token fits.
+  int CheckRead(ResultCode read, const char* token);
+  // A table index in 0..count-1, then a text for a field of fieldSize bytes.
+  int ReadIndexedName(int32_t* index, int count, Token& dst, int fieldSize);
 
   // ---- checks
   int CheckRange(int32_t value, int count);
   int CheckRoom(int count, int limit);
   int CheckLength(const char* text, int fieldSize);
+  // Room for one more member in a group of kGroupMembers.
+  int CheckGroupRoom(int members, int group);
 
   // ---- writing; 0 after the log line when the record stream is full.
   int Put(const void* bytes, size_t n);
@@ -161,6 +179,11 @@ class DefineCompiler {
   int PutTag(DefineRecordTag tag) { return PutI32(tag); }
   int PutAnime(DefineRecordTag tag, const AnimeDefinition& record);
   int AnimeRecord(DefineRecordTag tag, int* count, const char* name, const char* secondName);
+  // Kuti and full groups: the group's index and name, kept for the members
+  // that follow, and the record.
+  int GroupRecord(DefineRecordTag tag, int groups, int* group, char* groupName, int groupNameSize);
+  // An index into a table of count entries and a text for it.
+  int IndexedText(DefineRecordTag tag, int count, int fieldSize);
   int FullRecord(bool alpha);
 
   // ---- log
@@ -253,23 +276,7 @@ int DefineCompiler::Run() {
 
 // ---------------------------------------------------------------- reading
 
-int DefineCompiler::ReadText(Token& dst) {
-  const ResultCode read = reader_.ReadToken(dst);
-  if (read == ResultSeekOutOfRange || read == ResultNoData) {
-    Log(Opening() + ct::kTokenMissingClose, true);
-    return 0;
-  }
-  if (read == ResultTokenTooLong || (read == ResultOk && std::strlen(dst) > ScriptLexer::kTokenLimit)) {
-    Log(std::string(ct::kOverflowOpen) + Shown(dst) + ct::kOverflowClose, false);
-    return 0;
-  }
-  return read == ResultOk ? 1 : 0;
-}
-
-int DefineCompiler::ReadNumber(int32_t* value) {
-  Token token;
-  *value = reader_.ReadBits(token, sizeof token);
-  const int read = reader_.GetLastTokenError();
+int DefineCompiler::CheckRead(ResultCode read, const char* token) {
   if (read == ResultSeekOutOfRange || read == ResultNoData) {
     Log(Opening() + ct::kTokenMissingClose, true);
     return 0;
@@ -281,6 +288,14 @@ int DefineCompiler::ReadNumber(int32_t* value) {
   return read == ResultOk ? 1 : 0;
 }
 
+int DefineCompiler::ReadText(Token& dst) { return CheckRead(reader_.ReadToken(dst), dst); }
+
+int DefineCompiler::ReadNumber(int32_t* value) {
+  Token token;
+  *value = reader_.ReadBits(token, sizeof token);
+  return CheckRead(reader_.GetLastTokenError(), token);
+}
+
 int DefineCompiler::ReadNumbers(int32_t* values, int count) {
   for (int i = 0; i < count; ++i) {
     if (!ReadNumber(&values[i])) return 0;
@@ -290,6 +305,10 @@ int DefineCompiler::ReadNumbers(int32_t* values, int count) {
 
 int DefineCompiler::ReadName(Token& dst, int fieldSize) {
   return ReadText(dst) && CheckLength(dst, fieldSize);
+}
+
+int DefineCompiler::ReadIndexedName(int32_t* index, int count, Token& dst, int fieldSize) {
+  return ReadNumber(index) && CheckRange(*index, count) && ReadName(dst, fieldSize);
 }
 
 // ---------------------------------------------------------------- checks
@@ -312,6 +331,12 @@ int DefineCompiler::CheckLength(const char* text, int fieldSize) {
   if (std::strlen(text) < static_cast<size_t>(fieldSize)) return 1;
   Log(Opening() + kLengthMiddle + Shown(text) + kLengthClose + std::to_string(fieldSize - 1) + kLengthEnd,
       true);
+  return 0;
+}
+
+int DefineCompiler::CheckGroupRoom(int members, int group) {
+  if (members < DefineData::kGroupMembers) return 1;
+  Log(Opening() + kGroupFullMiddle + std::to_string(group) + kGroupFullClose, true);
   return 0;
 }
 
@@ -343,15 +368,28 @@ int DefineCompiler::AnimeRecord(DefineRecordTag tag, int* count, const char* nam
   std::memcpy(record.secondName, secondName, std::strlen(secondName));
   int32_t v[6];
   if (!ReadNumbers(v, 6)) return 0;
-  record.sourceX = v[0];
-  record.sourceY = v[1];
-  record.width = v[2];
-  record.height = v[3];
-  record.offsetX = v[4];
-  record.offsetY = v[5];
+  SetPlacement(record, v);
   if (!PutAnime(tag, record)) return 0;
   ++*count;
   return 1;
+}
+
+int DefineCompiler::GroupRecord(DefineRecordTag tag, int groups, int* group, char* groupName,
+                                int groupNameSize) {
+  int32_t index = 0;
+  Token name;
+  if (!ReadIndexedName(&index, groups, name, groupNameSize)) return 0;
+  *group = index;
+  std::memset(groupName, 0, static_cast<size_t>(groupNameSize));
+  std::memcpy(groupName, name, std::strlen(name));
+  return PutTag(tag) && PutI32(index) && PutText(name);
+}
+
+int DefineCompiler::IndexedText(DefineRecordTag tag, int count, int fieldSize) {
+  int32_t index = 0;
+  Token text;
+  if (!ReadIndexedName(&index, count, text, fieldSize)) return 0;
+  return PutTag(tag) && PutI32(index) && PutText(text);
 }
 
 // ---------------------------------------------------------------- statements
@@ -385,58 +423,35 @@ int DefineCompiler::Language() {
 }
 
 int DefineCompiler::KutiGroup() {
-  int32_t index = 0;
-  Token name;
-  if (!ReadNumber(&index) || !CheckRange(index, DefineData::kKutiGroups)) return 0;
-  if (!ReadName(name, DefineData::kKutiGroupNameSize)) return 0;
-  kutiGroup_ = index;
-  std::memset(kutiGroupName_, 0, sizeof kutiGroupName_);
-  std::memcpy(kutiGroupName_, name, std::strlen(name));
-  return PutTag(DefineSetKutiGroup) && PutI32(index) && PutText(name);
+  return GroupRecord(DefineSetKutiGroup, DefineData::kKutiGroups, &kutiGroup_, kutiGroupName_,
+                     DefineData::kKutiGroupNameSize);
 }
 
 int DefineCompiler::KutiAnime() {
   Token name;
   if (!ReadName(name, AnimeDefinition::kNameSize) || !CheckRoom(kutiCount_, DefineData::kAnimeRecords))
     return 0;
-  if (kutiMembers_[kutiGroup_] >= DefineData::kGroupMembers) {
-    Log(Opening() + kGroupFullMiddle + std::to_string(kutiGroup_) + kGroupFullClose, true);
-    return 0;
-  }
+  if (!CheckGroupRoom(kutiMembers_[kutiGroup_], kutiGroup_)) return 0;
   if (!AnimeRecord(DefineSetKutiAnime, &kutiCount_, name, kutiGroupName_)) return 0;
   ++kutiMembers_[kutiGroup_];
   return 1;
 }
 
 int DefineCompiler::FullGroup() {
-  int32_t index = 0;
-  Token name;
-  if (!ReadNumber(&index) || !CheckRange(index, DefineData::kFullGroups)) return 0;
-  if (!ReadName(name, DefineData::kMemberNameSize)) return 0;
-  fullGroup_ = index;
-  std::memset(fullGroupName_, 0, sizeof fullGroupName_);
-  std::memcpy(fullGroupName_, name, std::strlen(name));
-  return PutTag(DefineSetFullGroup) && PutI32(index) && PutText(name);
+  return GroupRecord(DefineSetFullGroup, DefineData::kFullGroups, &fullGroup_, fullGroupName_,
+                     DefineData::kMemberNameSize);
 }
 
 // The record carries its group's name, not one of its own.
 int DefineCompiler::FullRecord(bool alpha) {
   if (!CheckRoom(fullCount_, DefineData::kAnimeRecords) || !CheckRange(fullGroup_, DefineData::kFullGroups))
     return 0;
-  if (fullMembers_[fullGroup_] >= DefineData::kGroupMembers) {
-    Log(Opening() + kGroupFullMiddle + std::to_string(fullGroup_) + kGroupFullClose, true);
-    return 0;
-  }
+  if (!CheckGroupRoom(fullMembers_[fullGroup_], fullGroup_)) return 0;
   int32_t v[12] = {};
   if (!ReadNumbers(v, alpha ? 12 : 10)) return 0;
   AnimeDefinition record = {};
   std::memcpy(record.name, fullGroupName_, std::strlen(fullGroupName_));
-  record.sourceX = v[0];
-  record.sourceY = v[1];
-  record.width = v[2];
-  record.height = v[3];
-  record.offsetX = v[4];
-  record.offsetY = v[5];
+  SetPlacement(record, v);
   record.frameInterval = v[6];
   record.loopPause = v[7];
   record.pauseRange = v[8];
@@ -491,8 +506,8 @@ int DefineCompiler::MemoryText() {
   int32_t index = 0;
   Token first;
   Token second;
-  if (!ReadNumber(&index) || !CheckRange(index, DefineData::kMemoryTexts)) return 0;
-  if (!ReadName(first, DefineData::kMemoryTextSize) || !ReadName(second, DefineData::kMemoryTextSize))
+  if (!ReadIndexedName(&index, DefineData::kMemoryTexts, first, DefineData::kMemoryTextSize) ||
+      !ReadName(second, DefineData::kMemoryTextSize))
     return 0;
   return PutTag(DefineMemoryText) && PutI32(index) && PutText(first) && PutText(second);
 }
@@ -511,11 +526,7 @@ int DefineCompiler::SystemPart() {
 }
 
 int DefineCompiler::SystemMessage() {
-  int32_t index = 0;
-  Token text;
-  if (!ReadNumber(&index) || !CheckRange(index, DefineData::kSystemMessages)) return 0;
-  if (!ReadName(text, DefineData::kSystemMessageSize)) return 0;
-  return PutTag(DefineSystemMessage) && PutI32(index) && PutText(text);
+  return IndexedText(DefineSystemMessage, DefineData::kSystemMessages, DefineData::kSystemMessageSize);
 }
 
 int DefineCompiler::FlowXY() {
@@ -530,11 +541,7 @@ int DefineCompiler::FlowXY() {
 }
 
 int DefineCompiler::FlowText() {
-  int32_t index = 0;
-  Token text;
-  if (!ReadNumber(&index) || !CheckRange(index, DefineData::kFlowNodes)) return 0;
-  if (!ReadName(text, DefineData::kFlowTextSize)) return 0;
-  return PutTag(DefineFlowTextSet) && PutI32(index) && PutText(text);
+  return IndexedText(DefineFlowTextSet, DefineData::kFlowNodes, DefineData::kFlowTextSize);
 }
 
 // "MacroEntry name ( f10 g5 s3 )": the parameters the scenario's calls of
