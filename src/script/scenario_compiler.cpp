@@ -321,14 +321,7 @@ void ScenarioCompiler::CheckNumber(const char* token) {
 int ScenarioCompiler::EmitNumber(OperandKind kind) {
   Token token;
   if (!ReadOperand(token, currentKeyword)) return 0;
-  bool fitted = false;
-  const int32_t value = ScriptLexer::ParseInt(token, &fitted);
-  CheckNumber(token);
-  bool fits = fitted;
-  if (kind == OperandKind::U8) fits = fits && value >= 0 && value <= 0xFF;
-  if (kind == OperandKind::U16) fits = fits && value >= 0 && value <= 0xFFFF;
-  if (!fits) LogToken(token, ct::kNumberCut);
-  return PutOperand(kind, value);
+  return EmitNumberToken(token, kind);
 }
 
 int ScenarioCompiler::EmitU8Number() { return EmitNumber(OperandKind::U8); }
@@ -354,25 +347,35 @@ int ScenarioCompiler::EmitIndexed(uint8_t tag, uint64_t index, OperandKind kind)
   return PutPayload(kind, tag, static_cast<int64_t>(index));
 }
 
+int ScenarioCompiler::EmitFlagDigits(const char* token, uint8_t tag, std::string_view digits, uint64_t last,
+                                     OperandKind kind) {
+  const Digits d = ParseDigits(digits);
+  if (!d.valid) {
+    LogToken(token, ct::kFlagFault);
+    return 0;
+  }
+  if (d.value > last) return RefuseFlagIndex(token, tag, digits);
+  return EmitIndexed(tag, d.value, kind);
+}
+
+int32_t ScenarioCompiler::ImmediateValue(const char* token, const std::string& resolved) {
+  CheckNumber(resolved.c_str());
+  bool fits = false;
+  const int32_t value = DecimalValue(resolved.c_str(), &fits);
+  if (!fits) LogToken(token, ct::kNumberCut);
+  return value;
+}
+
 int ScenarioCompiler::EmitValueOperand(const char* token) {
   const std::string resolved = Resolved(engine, token);
   const char first = resolved.empty() ? '\0' : resolved[0];
   if (first == 'f' || first == 'F' || first == 'g' || first == 'G') {
     const uint8_t tag = (first == 'f' || first == 'F') ? TagLocalFlag : TagGlobalFlag;
-    const std::string_view digits = std::string_view(resolved).substr(1);
-    const Digits d = ParseDigits(digits);
     // flag[12] or fx would read as f0 here: a different flag, so refused.
-    if (!d.valid) {
-      LogToken(token, ct::kFlagFault);
-      return 0;
-    }
-    if (d.value > kLastFlag) return RefuseFlagIndex(token, tag, digits);
-    return EmitIndexed(tag, d.value, OperandKind::ValueOperand);
+    return EmitFlagDigits(token, tag, std::string_view(resolved).substr(1), kLastFlag,
+                          OperandKind::ValueOperand);
   }
-  CheckNumber(resolved.c_str());
-  bool fits = false;
-  const int32_t value = DecimalValue(resolved.c_str(), &fits);
-  if (!fits) LogToken(token, ct::kNumberCut);
+  const int32_t value = ImmediateValue(token, resolved);
   if (!EmitByte(TagImmediate)) return 0;
   return PutPayload(OperandKind::ValueOperand, TagImmediate, value);
 }
@@ -387,14 +390,7 @@ int ScenarioCompiler::EmitFlagOperand(const char* token) {
     return 0;
   }
   const uint8_t tag = (first == 'f' || first == 'F') ? TagLocalFlag : TagGlobalFlag;
-  const std::string_view digits = std::string_view(resolved).substr(1);
-  const Digits d = ParseDigits(digits);
-  if (!d.valid) {
-    LogToken(token, ct::kFlagFault);
-    return 0;
-  }
-  if (d.value > kLastFlag) return RefuseFlagIndex(token, tag, digits);
-  return EmitIndexed(tag, d.value, OperandKind::FlagRef);
+  return EmitFlagDigits(token, tag, std::string_view(resolved).substr(1), kLastFlag, OperandKind::FlagRef);
 }
 
 int ScenarioCompiler::EmitFlagRef(const char* token, int bareIsLocalFlag) {
@@ -414,19 +410,9 @@ int ScenarioCompiler::EmitFlagRef(const char* token, int bareIsLocalFlag) {
     if (bareIsLocalFlag) {
       // A local flag by its bare number; anything else (F12, x) would read
       // as local flag 0.
-      const Digits d = ParseDigits(r);
-      if (!d.valid) {
-        LogToken(token, ct::kFlagFault);
-        return 0;
-      }
-      if (d.value > kLastFlag) return RefuseFlagIndex(token, TagLocalFlag, r);
-      return EmitIndexed(TagLocalFlag, d.value, OperandKind::FlagRef);
+      return EmitFlagDigits(token, TagLocalFlag, r, kLastFlag, OperandKind::FlagRef);
     }
-    CheckNumber(resolved.c_str());
-    bool fits = false;
-    const int32_t value = DecimalValue(resolved.c_str(), &fits);
-    if (!fits) LogToken(token, ct::kNumberCut);
-    return PutOperand(OperandKind::I32, value);
+    return PutOperand(OperandKind::I32, ImmediateValue(token, resolved));
   }
 
   std::string_view digits;
@@ -449,13 +435,7 @@ int ScenarioCompiler::EmitFlagRef(const char* token, int bareIsLocalFlag) {
   } else {
     digits = r.substr(1);
   }
-  const Digits d = ParseDigits(digits);
-  if (!d.valid) {
-    LogToken(token, ct::kFlagFault);
-    return 0;
-  }
-  if (d.value > last) return RefuseFlagIndex(token, tag, digits);
-  return EmitIndexed(tag, d.value, OperandKind::FlagRef);
+  return EmitFlagDigits(token, tag, digits, last, OperandKind::FlagRef);
 }
 
 int ScenarioCompiler::EmitStrOperand(int varOnly) {

@@ -236,6 +236,13 @@ class ScenarioCompiler {
 
   int EmitNumber(OperandKind kind);
   int EmitIndexed(uint8_t tag, uint64_t index, OperandKind kind);
+  // A flag's number from its digits, refused when it is none or above last;
+  // then EmitIndexed.
+  int EmitFlagDigits(const char* token, uint8_t tag, std::string_view digits, uint64_t last,
+                     OperandKind kind);
+  // A number operand written as an immediate, checked and logged as the
+  // scripts read it.
+  int32_t ImmediateValue(const char* token, const std::string& resolved);
   int PutOperand(OperandKind kind, int64_t value);
   int PutPayload(OperandKind kind, uint8_t tag, int64_t value);
   int BufferFull();
