@@ -12,46 +12,23 @@
 
 #include "app/application.h"
 #include "app/restore_services.h"
+#include "persistence_fixture.h"
 #include "platform/files.h"
 #include "platform/headless/headless_platform.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using persistence_test::Bytes;
+using persistence_test::Decode;
+using persistence_test::Exists;
+using persistence_test::ReadAll;
+using persistence_test::WriteAll;
 using Calls = std::vector<std::string>;
-
-Bytes ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const std::string& path, const Bytes& b) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
-
-bool Exists(const std::string& path) { return std::ifstream(path).good(); }
-
-Bytes Decode(const Bytes& file) {
-  Bytes plain(file.size() < 20 ? 0 : file.size() - 20);
-  uint32_t n = 0;
-  Scrambler s;
-  if (s.Decode(file.data(), static_cast<uint32_t>(file.size()), plain.data(), static_cast<uint32_t>(plain.size()),
-               &n) != ResultOk) {
-    return {};
-  }
-  return plain;
-}
 
 Bytes Encode(const Bytes& plain) {
   static const uint8_t kKey[16] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
-  Bytes out(plain.size() + 20);
-  uint32_t len = 0;
-  EXPECT_EQ(Scrambler::EncodeWithKey(kKey, plain.data(), static_cast<uint32_t>(plain.size()), out.data(),
-                                     static_cast<uint32_t>(out.size()), &len),
-            ResultOk);
-  return out;
+  return persistence_test::EncodeWithKey(kKey, plain.data(), plain.size());
 }
 
 Bytes RecordBytes(const SaveRecord& r) { return Bytes(r.Bytes(), r.Bytes() + SaveRecord::kSize); }

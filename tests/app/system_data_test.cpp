@@ -10,45 +10,21 @@
 #include <vector>
 
 #include "foundation/memory_file.h"
+#include "persistence_fixture.h"
 #include "platform/files.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const std::string& path, const Bytes& b) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
-
-bool Exists(const std::string& path) { return std::ifstream(path).good(); }
-
-// The plain bytes behind a scrambled file (empty when it does not decode).
-Bytes Decode(const Bytes& file) {
-  Bytes plain(file.size() < 20 ? 0 : file.size() - 20);
-  uint32_t n = 0;
-  Scrambler s;
-  if (s.Decode(file.data(), static_cast<uint32_t>(file.size()), plain.data(), static_cast<uint32_t>(plain.size()),
-               &n) != ResultOk) {
-    return {};
-  }
-  return plain;
-}
+using persistence_test::Bytes;
+using persistence_test::Decode;
+using persistence_test::Exists;
+using persistence_test::ReadAll;
+using persistence_test::WriteAll;
 
 Bytes Encode(const void* data, size_t n) {
   static const uint8_t kKey[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-  Bytes out(n + 20);
-  uint32_t len = 0;
-  EXPECT_EQ(Scrambler::EncodeWithKey(kKey, static_cast<const uint8_t*>(data), static_cast<uint32_t>(n), out.data(),
-                                     static_cast<uint32_t>(out.size()), &len),
-            ResultOk);
-  return out;
+  return persistence_test::EncodeWithKey(kKey, data, n);
 }
 
 Bytes BlockBytes(const SystemDataBlock& b) {
