@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/sjis.h"
+#include "script/compiler_texts.h"
 #include "script/script_engine.h"
 #include "script/script_texts.h"
 
@@ -60,6 +61,27 @@ const char* ScriptEngine::ResolveAlias(const char* token) const {
     if (sjis::CompareNoCase(name, token) == 0) return aliases[i].replacement;
   }
   return token;
+}
+
+std::vector<std::string> AliasDuplicateWarnings(const ScriptEngine& engine, const char* name,
+                                                const char* replacement) {
+  namespace ct = compiler_texts;
+  std::vector<std::string> lines;
+  const int count = engine.aliasCount < kMaxAliases ? engine.aliasCount : kMaxAliases;
+  for (int i = 0; i + 1 < count; ++i) {
+    const AliasEntry& entry = engine.aliases[i];
+    const std::string_view entryName(entry.name, strnlen(entry.name, AliasEntry::kNameSize));
+    const std::string_view entryReplacement(entry.replacement,
+                                            strnlen(entry.replacement, AliasEntry::kReplacementSize));
+    if (sjis::CompareNoCase(entryReplacement, replacement) == 0) {
+      lines.push_back(std::string(ct::kAliasSameReplacementOpen) + replacement +
+                      ct::kAliasSameReplacementClose);
+    }
+    if (sjis::CompareNoCase(entryName, name) == 0) {
+      lines.push_back(std::string(ct::kAliasSameNameOpen) + name + ct::kAliasSameNameClose);
+    }
+  }
+  return lines;
 }
 
 void ScriptEngine::WriteAliasLog() {

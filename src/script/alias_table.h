@@ -4,6 +4,11 @@
 // compiler's Alias statements and the run-time OpAlias.
 #pragma once
 
+#include <string>
+#include <vector>
+
+class ScriptEngine;
+
 inline constexpr int kMaxAliases = 200;
 
 // Results of ScriptEngine::AddAlias.
@@ -28,3 +33,10 @@ static_assert(sizeof(AliasEntry) == 50);
 // before a double-byte character that would not fit whole. Returns 1 when
 // src fitted, 0 when it was cut.
 int CopyAliasField(char* dst, int size, const char* src);
+
+// The compile log's warnings for the alias just added as the table's last
+// entry: for each earlier entry, in table order, a line when its
+// replacement is the same and then one when its name is the same, compared
+// without regard to case. Both compilers' Alias statements log these.
+std::vector<std::string> AliasDuplicateWarnings(const ScriptEngine& engine, const char* name,
+                                                const char* replacement);

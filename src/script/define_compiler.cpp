@@ -625,20 +625,7 @@ void DefineCompiler::Log(const std::string& text, bool lineMark) {
 
 // The same warnings as the scenario's Alias statement gives.
 void DefineCompiler::CheckAliasDuplicates(const char* name, const char* replacement) {
-  const ScriptEngine& engine = *d_.engine;
-  const int count = engine.aliasCount < kMaxAliases ? engine.aliasCount : kMaxAliases;
-  for (int i = 0; i + 1 < count; ++i) {
-    const AliasEntry& entry = engine.aliases[i];
-    const std::string_view entryName(entry.name, strnlen(entry.name, AliasEntry::kNameSize));
-    const std::string_view entryReplacement(entry.replacement,
-                                            strnlen(entry.replacement, AliasEntry::kReplacementSize));
-    if (sjis::CompareNoCase(entryReplacement, replacement) == 0) {
-      Log(std::string(ct::kAliasSameReplacementOpen) + replacement + ct::kAliasSameReplacementClose, true);
-    }
-    if (sjis::CompareNoCase(entryName, name) == 0) {
-      Log(std::string(ct::kAliasSameNameOpen) + name + ct::kAliasSameNameClose, true);
-    }
-  }
+  for (const std::string& line : AliasDuplicateWarnings(*d_.engine, name, replacement)) Log(line, true);
 }
 
 int DefineCompiler::Save() {

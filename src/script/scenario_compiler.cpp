@@ -623,23 +623,5 @@ void ScenarioCompiler::ReportUnusedImages() {
 }
 
 void ScenarioCompiler::CheckAliasDuplicates(const char* name, const char* replacement) {
-  const int count = engine.aliasCount < kMaxAliases ? engine.aliasCount : kMaxAliases;
-  for (int i = 0; i + 1 < count; ++i) {
-    const AliasEntry& entry = engine.aliases[i];
-    const std::string_view entryName(entry.name, strnlen(entry.name, AliasEntry::kNameSize));
-    const std::string_view entryReplacement(entry.replacement,
-                                            strnlen(entry.replacement, AliasEntry::kReplacementSize));
-    if (sjis::CompareNoCase(entryReplacement, replacement) == 0) {
-      std::string line = ct::kAliasSameReplacementOpen;
-      line += replacement;
-      line += ct::kAliasSameReplacementClose;
-      Log(line, true);
-    }
-    if (sjis::CompareNoCase(entryName, name) == 0) {
-      std::string line = ct::kAliasSameNameOpen;
-      line += name;
-      line += ct::kAliasSameNameClose;
-      Log(line, true);
-    }
-  }
+  for (const std::string& line : AliasDuplicateWarnings(engine, name, replacement)) Log(line, true);
 }
