@@ -276,73 +276,37 @@ void HeadlessPlatform::Schedule(const ScriptEvent& event) {
   cv_.notify_all();
 }
 
+// Each builder names only the fields its kind uses; the rest keep their
+// defaults.
+using Kind = ScriptEvent::Kind;
+
 void HeadlessPlatform::ScheduleKey(uint32_t at, uint32_t vk, bool down, bool alt, bool osRepeat) {
-  ScriptEvent e;
-  e.at = at;
-  e.kind = ScriptEvent::Kind::kKey;
-  e.vk = vk;
-  e.down = down;
-  e.alt = alt;
-  e.osRepeat = osRepeat;
-  Schedule(e);
+  Schedule({.at = at, .kind = Kind::kKey, .vk = vk, .down = down, .alt = alt, .osRepeat = osRepeat});
 }
 
 void HeadlessPlatform::ScheduleMouseButton(uint32_t at, int button, bool down) {
-  ScriptEvent e;
-  e.at = at;
-  e.kind = ScriptEvent::Kind::kMouseButton;
-  e.button = button;
-  e.down = down;
-  Schedule(e);
+  Schedule({.at = at, .kind = Kind::kMouseButton, .down = down, .button = button});
 }
 
 void HeadlessPlatform::ScheduleMove(uint32_t at, int x, int y) {
-  ScriptEvent e;
-  e.at = at;
-  e.kind = ScriptEvent::Kind::kMove;
-  e.x = x;
-  e.y = y;
-  Schedule(e);
+  Schedule({.at = at, .kind = Kind::kMove, .x = x, .y = y});
 }
 
-void HeadlessPlatform::ScheduleMoveOut(uint32_t at) {
-  ScriptEvent e;
-  e.at = at;
-  e.kind = ScriptEvent::Kind::kMoveOut;
-  Schedule(e);
-}
+void HeadlessPlatform::ScheduleMoveOut(uint32_t at) { Schedule({.at = at, .kind = Kind::kMoveOut}); }
 
 void HeadlessPlatform::SchedulePixelMove(uint32_t at, int x, int y) {
-  ScriptEvent e;
-  e.at = at;
-  e.kind = ScriptEvent::Kind::kPixel;
-  e.x = x;
-  e.y = y;
-  Schedule(e);
+  Schedule({.at = at, .kind = Kind::kPixel, .x = x, .y = y});
 }
 
 void HeadlessPlatform::ScheduleWheel(uint32_t at, int delta) {
-  ScriptEvent e;
-  e.at = at;
-  e.kind = ScriptEvent::Kind::kWheel;
-  e.delta = delta;
-  Schedule(e);
+  Schedule({.at = at, .kind = Kind::kWheel, .delta = delta});
 }
 
 void HeadlessPlatform::ScheduleFocus(uint32_t at, bool active) {
-  ScriptEvent e;
-  e.at = at;
-  e.kind = ScriptEvent::Kind::kFocus;
-  e.active = active;
-  Schedule(e);
+  Schedule({.at = at, .kind = Kind::kFocus, .active = active});
 }
 
-void HeadlessPlatform::ScheduleClose(uint32_t at) {
-  ScriptEvent e;
-  e.at = at;
-  e.kind = ScriptEvent::Kind::kClose;
-  Schedule(e);
-}
+void HeadlessPlatform::ScheduleClose(uint32_t at) { Schedule({.at = at, .kind = Kind::kClose}); }
 
 size_t HeadlessPlatform::ScheduledCount() {
   std::lock_guard<std::mutex> lock(mu_);
